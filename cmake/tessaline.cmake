@@ -1,0 +1,34 @@
+# Shared build settings: warnings as errors on our own code, optional sanitizers.
+set(TSL_WARNINGS -Wall -Wextra -Werror)
+
+if(TSL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Adds every direct subfolder of the current source folder that has a CMakeLists.txt, in name
+# order, so that each area owns its own build file.
+function(tsl_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      if(NOT (TSL_CORE_ONLY AND ("${child}" IN_LIST TSL_DISPLAY_FOLDERS)))
+        add_subdirectory(${child})
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# Folders that need a display (GTK, WebKit) and are left out of core-only builds.
+set(TSL_DISPLAY_FOLDERS desktop gui)
+
+# tsl_add_test(<name> LABEL unit|integration|gui SOURCES ... [LIBS ...])
+# One GoogleTest program; every test case becomes its own ctest entry with the label.
+function(tsl_add_test name)
+  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_compile_options(${name} PRIVATE ${TSL_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  gtest_discover_tests(${name} PROPERTIES LABELS ${T_LABEL} DISCOVERY_TIMEOUT 60)
+endfunction()

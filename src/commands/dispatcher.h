@@ -1,0 +1,56 @@
+// invoke_handler: the one door from the pages to the native commands. A table of commands by exact
+// name; synchronous ones run at once on the event-loop thread, asynchronous ones on the task pool.
+#pragma once
+
+#include "commands/args.h"
+#include "commands/call.h"
+#include "commands/task_pool.h"
+#include "core/app.h"
+#include "core/result.h"
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tsl::commands {
+
+struct Context {
+  App &app;
+  TaskPool &pool;
+  const Call &call;
+  Args args;
+};
+
+// A command's body: the compact JSON text of its answer ("null" for none), or its error text.
+using Body = Result<std::string> (*)(Context &);
+
+enum class Run { Sync, Async };
+
+struct Command {
+  std::string_view name;
+  Run run;
+  Body body;
+};
+
+class Dispatcher {
+public:
+  Dispatcher(App &app, TaskPool &pool, const std::vector<Command> &table);
+
+  // True when the name is a command (the call is then answered, now or by its task); false
+  // leaves the call untouched and unanswered for the shell to reject.
+  bool invoke_handler(Call &call);
+
+private:
+  App &m_app;
+  TaskPool &m_pool;
+  std::unordered_map<std::string_view, Command> m_commands;
+};
+
+// Every command of the program, in one table (commands/table.cpp).
+std::vector<Command> command_table();
+
+// The shell's own rejection of a name that is not a command.
+std::string not_found_text(std::string_view name);
+
+} // namespace tsl::commands

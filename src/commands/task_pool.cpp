@@ -1,0 +1,67 @@
+#include "commands/task_pool.h"
+
+#include <chrono>
+
+namespace tsl::commands {
+
+namespace {
+// How long an idle worker waits for work before it leaves.
+constexpr auto idle_timeout = std::chrono::seconds(10);
+} // namespace
+
+TaskPool::TaskPool(std::size_t io_threads, std::size_t max_workers)
+    : m_guard(asio::make_work_guard(m_io)), m_max_workers(max_workers) {
+  for (std::size_t i = 0; i < io_threads; ++i) m_io_threads.emplace_back([this] { m_io.run(); });
+}
+
+TaskPool::~TaskPool() {
+  {
+    std::unique_lock lock(m_mutex);
+    m_stopping = true;
+    m_wake.notify_all();
+    m_all_done.wait(lock, [this] { return m_workers == 0 && m_queue.empty(); });
+  }
+  m_guard.reset();
+  m_io.stop();
+  for (auto &t : m_io_threads) t.join();
+}
+
+void TaskPool::post(std::function<void()> task) {
+  std::lock_guard lock(m_mutex);
+  m_queue.push_back(std::move(task));
+  if (m_idle > 0) {
+    m_wake.notify_one();
+  } else if (m_workers < m_max_workers) {
+    ++m_workers;
+    std::thread(&TaskPool::worker, this).detach();
+  }
+}
+
+std::size_t TaskPool::worker_count() {
+  std::lock_guard lock(m_mutex);
+  return m_workers;
+}
+
+void TaskPool::worker() {
+  std::unique_lock lock(m_mutex);
+  while (true) {
+    if (m_queue.empty()) {
+      if (m_stopping) break;
+      ++m_idle;
+      bool woke = m_wake.wait_for(lock, idle_timeout, [this] { return !m_queue.empty() || m_stopping; });
+      --m_idle;
+      if (!woke) break;
+      continue;
+    }
+    auto task = std::move(m_queue.front());
+    m_queue.pop_front();
+    lock.unlock();
+    task();
+    task = nullptr; // release what the task captured before counting it done
+    lock.lock();
+  }
+  --m_workers;
+  if (m_workers == 0) m_all_done.notify_all();
+}
+
+} // namespace tsl::commands

@@ -1,0 +1,180 @@
+#include "commands/dispatcher.h"
+#include "json/reader.h"
+#include "support/fake_app.h"
+
+#include <gtest/gtest.h>
+
+#include <latch>
+
+using namespace tsl;
+using namespace tsl::commands;
+using tsl::testing::CapturedReply;
+using tsl::testing::FakeApp;
+
+namespace {
+
+struct Sent {
+  std::shared_ptr<CapturedReply> reply = std::make_shared<CapturedReply>();
+  bool handled = false;
+};
+
+Sent send(Dispatcher &d, const std::string &name, const std::string &args_json, std::string label = "main") {
+  Sent s;
+  Call call{name, *json::parse(args_json, json::Mode::Arguments), std::move(label),
+            std::make_shared<Answer>(s.reply)};
+  s.handled = d.invoke_handler(call);
+  return s;
+}
+
+Sent send_bytes(Dispatcher &d, const std::string &name) {
+  Sent s;
+  Call call{name, Bytes{"\x01\x02"}, "main", std::make_shared<Answer>(s.reply)};
+  s.handled = d.invoke_handler(call);
+  return s;
+}
+
+// Commands of a test-only table, one per argument kind, answering what they read.
+Result<std::string> echo_kinds(Context &c) {
+  auto text = c.args.text("text");
+  if (!text) return std::move(text).take_error();
+  auto number = c.args.number("number");
+  if (!number) return std::move(number).take_error();
+  auto whole = c.args.optional_whole("whole");
+  if (!whole) return std::move(whole).take_error();
+  auto flag = c.args.optional_boolean("flag");
+  if (!flag) return std::move(flag).take_error();
+  auto list = c.args.optional_text_list("list");
+  if (!list) return std::move(list).take_error();
+  auto map = c.args.optional_text_object("map");
+  if (!map) return std::move(map).take_error();
+  std::string out = "\"" + *text + "|" + std::to_string(*number) + "|" +
+                    (*whole ? std::to_string(**whole) : "-") + "|" + (*flag ? (**flag ? "t" : "f") : "-") +
+                    "|" + (*list ? std::to_string((*list)->size()) : "-") + "|" +
+                    (*map ? std::to_string((*map)->size()) : "-") + "\"";
+  return out;
+}
+
+std::latch *g_release = nullptr;
+
+Result<std::string> slow(Context &) {
+  g_release->wait();
+  return std::string("\"slow\"");
+}
+
+Result<std::string> fast(Context &c) {
+  auto v = c.args.text("v");
+  if (!v) return std::move(v).take_error();
+  return "\"" + *v + "\"";
+}
+
+Result<std::string> failing(Context &) { return fail("Failed to do it: because"); }
+
+std::vector<Command> test_table() {
+  return {{"echo_kinds", Run::Sync, echo_kinds},
+          {"slow_async", Run::Async, slow},
+          {"fast_async", Run::Async, fast},
+          {"failing", Run::Sync, failing}};
+}
+
+} // namespace
+
+TEST(Dispatcher, ArgumentKindsAndTheirRejections) {
+  FakeApp app("/nonexistent");
+  TaskPool pool;
+  Dispatcher d(app, pool, test_table());
+  struct Case {
+    const char *args;
+    bool ok;
+    const char *answer;
+  };
+  const std::string prefix = "invalid args `";
+  const Case cases[] = {
+      {R"({"text":"a","number":250})", true, "\"a|250.000000|-|-|-|-\""},
+      {R"({"text":"a","number":2.5,"whole":0,"flag":true,"list":["x",""],"map":{"k":"v"},"extra":[1]})", true,
+       "\"a|2.500000|0|t|2|1\""},
+      {R"({"text":"a","number":1,"whole":null,"flag":null,"list":null,"map":null})", true,
+       "\"a|1.000000|-|-|-|-\""},
+      {R"({"number":1})", false,
+       "invalid args `text` for command `echo_kinds`: command echo_kinds missing required key text"},
+      {R"({"text":null,"number":1})", false,
+       "invalid args `text` for command `echo_kinds`: invalid type: null, expected a string"},
+      {R"({"text":5,"number":1})", false,
+       "invalid args `text` for command `echo_kinds`: invalid type: integer `5`, expected a string"},
+      {R"({"text":"a","number":"1"})", false,
+       "invalid args `number` for command `echo_kinds`: invalid type: string \"1\", expected f64"},
+      {R"({"text":"a","number":1,"whole":2.5})", false,
+       "invalid args `whole` for command `echo_kinds`: invalid type: floating point `2.5`, expected u64"},
+      {R"({"text":"a","number":1,"whole":-1})", false,
+       "invalid args `whole` for command `echo_kinds`: invalid value: integer `-1`, expected u64"},
+      {R"({"text":"a","number":1,"whole":18446744073709551616})", false,
+       "invalid args `whole` for command `echo_kinds`: invalid type: floating point `1.8446744073709552e19`, expected u64"},
+      {R"({"text":"a","number":1,"flag":1})", false,
+       "invalid args `flag` for command `echo_kinds`: invalid type: integer `1`, expected a boolean"},
+      {R"({"text":"a","number":1,"list":["x",3]})", false,
+       "invalid args `list` for command `echo_kinds`: invalid type: integer `3`, expected a string"},
+      {R"({"text":"a","number":1,"map":{"k":null}})", false,
+       "invalid args `map` for command `echo_kinds`: invalid type: null, expected a string"},
+      {R"(["a",1])", false,
+       "invalid args `text` for command `echo_kinds`: command echo_kinds missing required key text"},
+      {R"({"text":"first","number":1,"text":"last"})", true, "\"last|1.000000|-|-|-|-\""},
+  };
+  for (const auto &c : cases) {
+    auto s = send(d, "echo_kinds", c.args);
+    EXPECT_TRUE(s.handled);
+    ASSERT_TRUE(s.reply->answered()) << c.args;
+    EXPECT_EQ(s.reply->ok(), c.ok) << c.args;
+    EXPECT_EQ(s.reply->text(), c.answer) << c.args;
+  }
+  auto bytes = send_bytes(d, "echo_kinds");
+  EXPECT_EQ(bytes.reply->text(), "invalid args `text` for command `echo_kinds`: command echo_kinds "
+                                 "expected a value for key text but the IPC call used a bytes payload");
+}
+
+TEST(Dispatcher, UnknownNamesAreLeftToTheShell) {
+  FakeApp app("/nonexistent");
+  TaskPool pool;
+  Dispatcher d(app, pool, test_table());
+  for (const char *name : {"Echo_kinds", "echo_kinds ", "echo", "", "ECHO_KINDS"}) {
+    auto s = send(d, name, "{}");
+    EXPECT_FALSE(s.handled) << name;
+    EXPECT_FALSE(s.reply->answered()) << name;
+  }
+  EXPECT_EQ(not_found_text("Greet"), "Command Greet not found");
+}
+
+TEST(Dispatcher, ErrorTextsPassUnchangedAndAsyncAnswersComeInTheOrderTheyEnd) {
+  FakeApp app("/nonexistent");
+  TaskPool pool;
+  Dispatcher d(app, pool, test_table());
+  auto failed = send(d, "failing", "{}");
+  EXPECT_FALSE(failed.reply->ok());
+  EXPECT_EQ(failed.reply->text(), "Failed to do it: because");
+
+  std::latch release(1);
+  g_release = &release;
+  auto first = send(d, "slow_async", "{}");
+  auto second = send(d, "fast_async", R"({"v":"quick"})");
+  EXPECT_TRUE(first.handled);
+  ASSERT_TRUE(second.reply->wait());
+  EXPECT_EQ(second.reply->text(), "\"quick\"");
+  EXPECT_FALSE(first.reply->answered());
+  release.count_down();
+  ASSERT_TRUE(first.reply->wait());
+  EXPECT_EQ(first.reply->text(), "\"slow\"");
+
+  auto refused = send(d, "fast_async", "{}");
+  ASSERT_TRUE(refused.reply->wait());
+  EXPECT_EQ(refused.reply->text(),
+            "invalid args `v` for command `fast_async`: command fast_async missing required key v");
+}
+
+TEST(Dispatcher, GreetIsInTheProgramTable) {
+  FakeApp app("/nonexistent");
+  TaskPool pool;
+  Dispatcher d(app, pool, command_table());
+  auto s = send(d, "greet", R"({"name":""})");
+  EXPECT_EQ(s.reply->text(), "\"Hello, ! You've been greeted from C++!\"");
+  auto missing = send(d, "greet", "{}");
+  EXPECT_EQ(missing.reply->text(),
+            "invalid args `name` for command `greet`: command greet missing required key name");
+}

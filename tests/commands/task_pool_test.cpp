@@ -1,0 +1,49 @@
+#include "commands/task_pool.h"
+
+#include <asio/steady_timer.hpp>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <latch>
+
+using tsl::commands::TaskPool;
+
+TEST(TaskPool, BlockingTasksRunSideBySide) {
+  TaskPool pool;
+  constexpr int n = 32;
+  std::latch all_started(n);
+  std::atomic<int> done{0};
+  for (int i = 0; i < n; ++i) {
+    pool.post([&] {
+      // Every task waits for all others to start: this only ends if they run concurrently.
+      all_started.count_down();
+      all_started.wait();
+      ++done;
+    });
+  }
+  while (done.load() < n) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_GE(pool.worker_count(), 1u);
+}
+
+TEST(TaskPool, DestructorWaitsForPostedTasksAndTimersRun) {
+  std::atomic<int> done{0};
+  std::atomic<bool> fired{false};
+  {
+    TaskPool pool;
+    asio::steady_timer timer(pool.io(), std::chrono::milliseconds(5));
+    std::latch timer_done(1);
+    timer.async_wait([&](const asio::error_code &) {
+      fired = true;
+      timer_done.count_down();
+    });
+    for (int i = 0; i < 8; ++i)
+      pool.post([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ++done;
+      });
+    timer_done.wait();
+  }
+  EXPECT_EQ(done.load(), 8);
+  EXPECT_TRUE(fired.load());
+}

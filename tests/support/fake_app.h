@@ -1,0 +1,138 @@
+// An App for tests: a data directory of the test's own, windows that record what was done to
+// them, and events checked by the real name rule and kept for inspection.
+#pragma once
+
+#include "commands/call.h"
+#include "core/app.h"
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tsl::testing {
+
+class FakeWindow : public Window {
+public:
+  explicit FakeWindow(std::string label) : m_label(std::move(label)) {}
+  const std::string &label() const override { return m_label; }
+  Result<void> show() override { return record("show", [&] { visible = true; }); }
+  Result<void> hide() override { return record("hide", [&] { visible = false; }); }
+  Result<void> set_focus() override { return record("focus", [] {}); }
+  Result<void> set_skip_taskbar(bool skip) override {
+    return record(skip ? "skip_taskbar" : "join_taskbar", [&] { skip_taskbar = skip; });
+  }
+  Result<bool> is_visible() override { return visible; }
+  Result<void> eval(const std::string &script) override {
+    return record("eval", [&] { scripts.push_back(script); });
+  }
+
+  bool visible = false;
+  bool skip_taskbar = false;
+  std::vector<std::string> operations;
+  std::vector<std::string> scripts;
+  // Set to make every operation fail with this text.
+  std::optional<std::string> failure;
+
+private:
+  template <class F> Result<void> record(const char *what, F apply) {
+    if (failure) return fail(*failure);
+    operations.push_back(what);
+    apply();
+    return {};
+  }
+  std::string m_label;
+};
+
+struct Event {
+  std::string name;
+  std::string payload;
+};
+
+class FakeApp : public App {
+public:
+  explicit FakeApp(std::filesystem::path data_dir) : m_data_dir(std::move(data_dir)) {}
+
+  Result<std::filesystem::path> data_dir() const override {
+    if (m_data_dir.empty()) return fail("unknown path");
+    return m_data_dir;
+  }
+  Window *window(std::string_view label) override {
+    auto it = windows.find(std::string(label));
+    return it == windows.end() ? nullptr : it->second.get();
+  }
+  Result<void> emit(std::string_view event, std::string payload_json) override {
+    auto ok = check_event_name(event);
+    if (!ok) return ok;
+    std::lock_guard lock(m_mutex);
+    m_events.push_back({std::string(event), std::move(payload_json)});
+    m_changed.notify_all();
+    return {};
+  }
+  void exit(int code) override { exit_code = code; }
+
+  FakeWindow &add_window(const std::string &label) {
+    return *(windows[label] = std::make_unique<FakeWindow>(label));
+  }
+  std::vector<Event> events() {
+    std::lock_guard lock(m_mutex);
+    return m_events;
+  }
+  // Waits until pred(events) holds or the time runs out; gives the last answer of pred.
+  template <class Pred> bool wait_events(Pred pred, std::chrono::milliseconds limit) {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, limit, [&] { return pred(m_events); });
+  }
+
+  std::map<std::string, std::unique_ptr<FakeWindow>> windows;
+  std::optional<int> exit_code;
+
+private:
+  std::filesystem::path m_data_dir;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::vector<Event> m_events;
+};
+
+// A reply that keeps the answer and lets a test wait for it.
+class CapturedReply : public commands::Reply {
+public:
+  void resolve(std::string json_text) override { set(true, std::move(json_text)); }
+  void reject(std::string text) override { set(false, std::move(text)); }
+
+  bool wait(std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, limit, [&] { return m_answered; });
+  }
+  bool answered() {
+    std::lock_guard lock(m_mutex);
+    return m_answered;
+  }
+  bool ok() {
+    std::lock_guard lock(m_mutex);
+    return m_ok;
+  }
+  std::string text() {
+    std::lock_guard lock(m_mutex);
+    return m_text;
+  }
+
+private:
+  void set(bool ok, std::string text) {
+    std::lock_guard lock(m_mutex);
+    m_answered = true;
+    m_ok = ok;
+    m_text = std::move(text);
+    m_changed.notify_all();
+  }
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_answered = false;
+  bool m_ok = false;
+  std::string m_text;
+};
+
+} // namespace tsl::testing

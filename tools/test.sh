@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Runs every suite: native unit and integration tests, gui tests under Xvfb with a window manager,
+# the page tests, the fuzz corpus replay and a sanitizer build of the unit and integration tests.
+# Ends with one line "N passed, N failed" over all suites; exits non-zero when anything failed.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+export JOBS=${JOBS:-$(nproc)}
+logs=build/test-logs
+mkdir -p "$logs"
+
+passed=0
+failed=0
+broken=0
+
+# Adds the counts of one ctest log ("N% tests passed, F tests failed out of T").
+count_ctest() {
+  local log=$1 line total fails
+  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+  if [ -z "$line" ]; then
+    grep -q 'No tests were found' "$log" && return 0
+    broken=1
+    return 0
+  fi
+  fails=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+  total=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
+  passed=$((passed + total - fails))
+  failed=$((failed + fails))
+}
+
+step() { echo "== $*"; }
+
+step "native build"
+if ! tools/build.sh build >"$logs/build.log" 2>&1; then
+  cat "$logs/build.log"; broken=1
+else
+  step "unit and integration tests"
+  (cd build && ctest -L 'unit|integration' -j"$JOBS" --output-on-failure --timeout 300) 2>&1 | tee "$logs/ctest.log" | tail -n 40
+  count_ctest "$logs/ctest.log"
+
+  if [ -n "$(cd build && ctest -N -L gui 2>/dev/null | grep -E 'Total Tests: [1-9]')" ]; then
+    step "gui tests"
+    tools/gui-run.sh bash -c 'cd build && ctest -L gui --output-on-failure --timeout 300' 2>&1 | tee "$logs/gui.log" | tail -n 40
+    count_ctest "$logs/gui.log"
+  fi
+fi
+
+if [ -f ui/package.json ]; then
+  step "page tests"
+  if (cd ui && npx vue-tsc --noEmit) >"$logs/vue-tsc.log" 2>&1; then
+    passed=$((passed + 1))
+  else
+    cat "$logs/vue-tsc.log"; failed=$((failed + 1))
+  fi
+  (cd ui && npx vitest run --reporter=default --reporter=json --outputFile=../build/test-logs/vitest.json) >"$logs/vitest.log" 2>&1
+  tail -n 30 "$logs/vitest.log"
+  if [ -f "$logs/vitest.json" ]; then
+    read -r vp vf < <(python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(d["numPassedTests"], d["numFailedTests"] + (0 if d.get("success", True) or d["numFailedTests"] else 1))' "$logs/vitest.json")
+    passed=$((passed + vp)); failed=$((failed + vf))
+  else
+    broken=1
+  fi
+fi
+
+step "fuzz corpus replay"
+if tools/build.sh build-fuzz -DTSL_CORE_ONLY=ON -DTSL_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 >"$logs/fuzz-build.log" 2>&1; then
+  for target in build-fuzz/fuzz/*_fuzz; do
+    [ -x "$target" ] || continue
+    name=$(basename "$target" _fuzz)
+    for dir in fuzz/corpus/"$name" fuzz/crashes/"$name"; do
+      [ -d "$dir" ] || continue
+      [ -n "$(ls -A "$dir")" ] || continue
+      if "$target" -runs=0 "$dir" >"$logs/fuzz-$name.log" 2>&1 && \
+         find "$dir" -type f -print0 | xargs -0 -r "$target" >>"$logs/fuzz-$name.log" 2>&1; then
+        passed=$((passed + 1))
+      else
+        tail -n 30 "$logs/fuzz-$name.log"; failed=$((failed + 1))
+      fi
+    done
+  done
+else
+  cat "$logs/fuzz-build.log"; broken=1
+fi
+
+step "sanitizer build (address, undefined)"
+if tools/build.sh build-asan -DTSL_CORE_ONLY=ON -DTSL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >"$logs/asan-build.log" 2>&1; then
+  (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest -L 'unit|integration' -j"$JOBS" --output-on-failure --timeout 600) 2>&1 | tee "$logs/asan.log" | tail -n 20
+  count_ctest "$logs/asan.log"
+else
+  cat "$logs/asan-build.log"; broken=1
+fi
+
+[ "$broken" -ne 0 ] && failed=$((failed + 1)) && echo "A suite could not be built or run (counted as one failure)."
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
