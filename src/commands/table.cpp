@@ -1,5 +1,6 @@
 #include "commands/dispatcher.h"
 
+#include "storage/commands.h"
 #include "json/writer.h"
 
 namespace tsl::commands {
@@ -8,7 +9,8 @@ namespace {
 
 Result<std::string> greet(Context &c) {
   auto name = c.args.text("name");
-  if (!name) return std::move(name).take_error();
+  if (!name)
+    return std::move(name).take_error();
   std::string out;
   json::append_quoted(out, "Hello, " + *name + "! You've been greeted from C++!");
   return out;
@@ -20,6 +22,10 @@ std::vector<Command> command_table() {
   std::vector<Command> table = {
       {"greet", Run::Sync, greet},
   };
+  for (auto list : {storage::commands}) {
+    auto part = list();
+    table.insert(table.end(), part.begin(), part.end());
+  }
   return table;
 }
 
