@@ -34,7 +34,8 @@ export function installFakeBridge(windowLabel = "main"): FakeBridge {
       return fake.calls.filter((c) => c.cmd === cmd).map((c) => c.args);
     },
     async invoke(cmd, args) {
-      const copy = structuredClone((args ?? {}) as Record<string, unknown>);
+      // Arguments cross as JSON text too: dates become texts, undefined members vanish.
+      const copy = JSON.parse(JSON.stringify(args ?? {})) as Record<string, unknown>;
       fake.calls.push({ cmd, args: copy });
       const handler = fake.handlers.get(cmd);
       if (!handler) throw `Command ${cmd} not found`;
