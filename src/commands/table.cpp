@@ -1,5 +1,6 @@
 #include "commands/dispatcher.h"
 
+#include "storage/commands.h"
 #include "json/writer.h"
 #include "windows/window_commands.h"
 
@@ -9,7 +10,8 @@ namespace {
 
 Result<std::string> greet(Context &c) {
   auto name = c.args.text("name");
-  if (!name) return std::move(name).take_error();
+  if (!name)
+    return std::move(name).take_error();
   std::string out;
   json::append_quoted(out, "Hello, " + *name + "! You've been greeted from C++!");
   return out;
@@ -21,8 +23,10 @@ std::vector<Command> command_table() {
   std::vector<Command> table = {
       {"greet", Run::Sync, greet},
   };
-  for (auto list : {windows::main_window_commands(), windows::file_picker_commands()})
-    table.insert(table.end(), list.begin(), list.end());
+  for (auto list : {storage::commands, windows::main_window_commands, windows::file_picker_commands}) {
+    auto part = list();
+    table.insert(table.end(), part.begin(), part.end());
+  }
   return table;
 }
 

@@ -34,6 +34,10 @@ Value Value::string(std::string s) {
   return v;
 }
 
+Value Value::array() { return array(Array{}); }
+
+Value Value::object() { return object(Object{}); }
+
 Value Value::array(Array a) {
   Value v;
   v.m_data = std::move(a);

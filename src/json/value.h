@@ -26,16 +26,24 @@ public:
   using Array = std::vector<Value>;
   using Object = std::vector<Member>;
 
-  Value() = default;
-  Value(std::nullptr_t) {}
+  // Special members are defined after Member is complete (clang needs it for the variant).
+  Value();
+  Value(std::nullptr_t);
+  Value(const Value &);
+  Value(Value &&) noexcept;
+  Value &operator=(const Value &);
+  Value &operator=(Value &&) noexcept;
+  ~Value();
   static Value boolean(bool b);
   static Value uint(uint64_t u);
   // A negative whole number; a non-negative one is stored as uint.
   static Value sint(int64_t i);
   static Value number(double d);
   static Value string(std::string s);
-  static Value array(Array a = {});
-  static Value object(Object o = {});
+  static Value array();
+  static Value array(Array a);
+  static Value object();
+  static Value object(Object o);
 
   Type type() const { return static_cast<Type>(m_data.index()); }
   bool is_null() const { return type() == Type::Null; }
@@ -65,7 +73,7 @@ public:
   // string "abc", sequence, map.
   std::string describe() const;
 
-  bool operator==(const Value &other) const { return m_data == other.m_data; }
+  bool operator==(const Value &other) const;
 
   Position pos;
 
@@ -80,6 +88,15 @@ struct Member {
 
   bool operator==(const Member &other) const { return key == other.key && value == other.value; }
 };
+
+inline Value::Value() = default;
+inline Value::Value(std::nullptr_t) {}
+inline Value::Value(const Value &) = default;
+inline Value::Value(Value &&) noexcept = default;
+inline Value &Value::operator=(const Value &) = default;
+inline Value &Value::operator=(Value &&) noexcept = default;
+inline Value::~Value() = default;
+inline bool Value::operator==(const Value &other) const { return m_data == other.m_data; }
 
 // Fault texts shared by every reader of values (records, command arguments).
 std::string invalid_type(const Value &found, std::string_view expected);
