@@ -64,12 +64,29 @@ Result<std::string> emit(Application &app, DesktopWindow &, const json::Value &a
   return done(app.emit(*event, payload ? json::write(*payload, json::Writer::Style::Compact) : "null"));
 }
 
-Result<std::string> show(Application &, DesktopWindow &w, const json::Value &) { return done(w.show()); }
-Result<std::string> hide(Application &, DesktopWindow &w, const json::Value &) { return done(w.hide()); }
-Result<std::string> focus(Application &, DesktopWindow &w, const json::Value &) {
+// The window services act on the caller's own window; a page may name it, but no other.
+Result<void> own_window(DesktopWindow &w, const json::Value &args) {
+  const json::Value *label = args.find("label");
+  if (!label || label->is_null()) return {};
+  if (!label->is_string() || label->as_string() != w.label())
+    return fail("a window may act only on itself: " + json::write(*label, json::Writer::Style::Compact));
+  return {};
+}
+
+Result<std::string> show(Application &, DesktopWindow &w, const json::Value &args) {
+  if (auto ok = own_window(w, args); !ok) return std::move(ok).take_error();
+  return done(w.show());
+}
+Result<std::string> hide(Application &, DesktopWindow &w, const json::Value &args) {
+  if (auto ok = own_window(w, args); !ok) return std::move(ok).take_error();
+  return done(w.hide());
+}
+Result<std::string> focus(Application &, DesktopWindow &w, const json::Value &args) {
+  if (auto ok = own_window(w, args); !ok) return std::move(ok).take_error();
   return done(w.set_focus());
 }
-Result<std::string> visible(Application &, DesktopWindow &w, const json::Value &) {
+Result<std::string> visible(Application &, DesktopWindow &w, const json::Value &args) {
+  if (auto ok = own_window(w, args); !ok) return std::move(ok).take_error();
   return boolean(w.is_visible());
 }
 

@@ -1,5 +1,6 @@
 #include "gui/gui_support.h"
 
+#include "json/reader.h"
 #include "json/writer.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,18 @@ TEST(Bridge, CommandsAnswerWithJsonAndRejectWithTheirText) {
   EXPECT_EQ(missing.value, "Command no_such_command not found");
   auto unknown_service = invoke(*s.main, "plugin:tray|new");
   EXPECT_EQ(unknown_service.value, "Command plugin:tray|new not found");
+}
+
+TEST(Bridge, StorageCommandsAnswerThePage) {
+  Shell s;
+  ASSERT_TRUE(wait_for_page(*s.main));
+  auto prefs = invoke(*s.main, "load_preferences");
+  ASSERT_TRUE(prefs.ok) << prefs.value;
+  auto parsed = json::parse(prefs.value, json::Mode::Arguments);
+  ASSERT_TRUE(parsed);
+  ASSERT_NE(parsed->find("firstLaunch"), nullptr);
+  ASSERT_NE(parsed->find("anchor"), nullptr);
+  EXPECT_TRUE(parsed->find("anchor")->find("show")->as_bool());
 }
 
 TEST(Bridge, CallsWithoutTheKeyOrFromForeignPagesRunNothing) {
@@ -129,8 +142,10 @@ TEST(Bridge, ServicesFollowThePermissionSetOfTheCallersLabel) {
   EXPECT_EQ(invoke(*s.main, "plugin:window-state|filename").value, "\".window-state.json\"");
   // The program's own commands are open to every window.
   EXPECT_TRUE(invoke(anchor, "greet", R"({"name": "anchor"})").ok);
-  // Hiding itself is the quick-access page's own right.
-  ASSERT_TRUE(invoke(quick, "plugin:window|hide").ok);
+  // Hiding itself is the quick-access page's own right; another window it may not touch.
+  auto other = invoke(quick, "plugin:window|is_visible", R"({"label": "main"})");
+  EXPECT_EQ(other.value, "a window may act only on itself: \"main\"");
+  ASSERT_TRUE(invoke(quick, "plugin:window|hide", R"({"label": "tray-quick-access"})").ok);
   EXPECT_TRUE(poll([&] { return !x_geometry(quick).viewable; }));
 }
 
