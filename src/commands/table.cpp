@@ -2,6 +2,7 @@
 
 #include "storage/commands.h"
 #include "json/writer.h"
+#include "windows/window_commands.h"
 
 namespace tsl::commands {
 
@@ -22,7 +23,7 @@ std::vector<Command> command_table() {
   std::vector<Command> table = {
       {"greet", Run::Sync, greet},
   };
-  for (auto list : {storage::commands}) {
+  for (auto list : {storage::commands, windows::main_window_commands, windows::file_picker_commands}) {
     auto part = list();
     table.insert(table.end(), part.begin(), part.end());
   }
