@@ -1,5 +1,7 @@
 #include "commands/dispatcher.h"
 
+#include "actions/actions.h"
+
 #include "json/writer.h"
 
 namespace tsl::commands {
@@ -20,6 +22,7 @@ std::vector<Command> command_table() {
   std::vector<Command> table = {
       {"greet", Run::Sync, greet},
   };
+  for (const auto &command : actions::commands()) table.push_back(command);
   return table;
 }
 
