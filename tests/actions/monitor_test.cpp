@@ -92,7 +92,7 @@ class MonitorHttp : public ::testing::Test {
 protected:
   void SetUp() override { action_world(); }
   Monitor monitor(const std::string &url, const std::string &method = "GET", const std::string &extra = "") {
-    auto a = bench.call("monitor_http", R"({"url":)" + quoted(url) + R"(,"method":")" + method + "\"" + extra + "}");
+    auto a = bench.call("monitor_http", R"({"url":)" + json_quote(url) + R"(,"method":")" + method + "\"" + extra + "}");
     EXPECT_TRUE(a.ok) << a.text;
     return parse_monitor(a.text);
   }

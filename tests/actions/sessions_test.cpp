@@ -56,10 +56,10 @@ protected:
   Bench::Answer start(const std::string &id, const std::string &shell, const std::string &command,
                       const std::string &extra = "") {
     return bench.call("execute_command_stream", R"({"sessionId":")" + id + R"(","shell":")" + shell +
-                                                    R"(","command":)" + quoted(command) + extra + "}");
+                                                    R"(","command":)" + json_quote(command) + extra + "}");
   }
   Bench::Answer input(const std::string &id, const std::string &text) {
-    return bench.call("send_terminal_input", R"({"sessionId":")" + id + R"(","input":)" + quoted(text) + "}");
+    return bench.call("send_terminal_input", R"({"sessionId":")" + id + R"(","input":)" + json_quote(text) + "}");
   }
   Bench bench;
 };
@@ -147,7 +147,7 @@ TEST_F(Sessions, AShellThatDoesNotReadHoldsUpNoOtherSession) {
   std::this_thread::sleep_for(100ms);
   // Far more than a pipe holds: this write cannot end while the shell sleeps.
   auto blocked = bench.send("send_terminal_input", R"({"sessionId":"stuck","input":)" +
-                                                       quoted(std::string(1 << 20, 'x')) + "}");
+                                                       json_quote(std::string(1 << 20, 'x')) + "}");
   std::this_thread::sleep_for(200ms);
   EXPECT_FALSE(blocked->answered());
 

@@ -87,6 +87,10 @@ ActionWorld &action_world() {
     copy_standin(w->bin, "record.sh", "fakeopener");
     write_desktop_entries(*w);
     platform::ignore_sigpipe();
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(action_world().root.path(), ec);
+    });
     return w;
   }();
   return *world;
@@ -181,7 +185,7 @@ Bench::Answer Bench::call(const std::string &name, const std::string &args_json,
   return {reply->ok(), reply->text()};
 }
 
-std::string quoted(const std::string &text) {
+std::string json_quote(const std::string &text) {
   std::string out;
   json::append_quoted(out, text);
   return out;

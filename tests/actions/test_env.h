@@ -52,6 +52,6 @@ struct Bench {
               std::chrono::milliseconds limit = std::chrono::seconds(30));
 };
 
-std::string quoted(const std::string &text); // a JSON string literal
+std::string json_quote(const std::string &text); // a JSON string literal
 
 } // namespace tsl::testing

@@ -3,7 +3,7 @@
 # $TSL_CMD_DELAY seconds, to show it is still there), "/C <text>" prints the text, and "/Q /K"
 # reads commands from its standard input as sh does.
 tmp="$TSL_RECORD_DIR/.cmd.$$"
-printf '%s\0' "$@" > "$tmp"
+if [ $# -gt 0 ]; then printf '%s\0' "$@" > "$tmp"; else : > "$tmp"; fi
 mv "$tmp" "$TSL_RECORD_DIR/cmd.$$"
 if [ "$1" = "/C" ] && [ -f "$2" ]; then
   sleep "${TSL_CMD_DELAY:-0}"

@@ -3,5 +3,5 @@
 # NUL-separated, into $TSL_RECORD_DIR/<name>.<pid>, then ends.
 name=$(basename "$0")
 tmp="$TSL_RECORD_DIR/.$name.$$"
-printf '%s\0' "$@" > "$tmp"
+if [ $# -gt 0 ]; then printf '%s\0' "$@" > "$tmp"; else : > "$tmp"; fi
 mv "$tmp" "$TSL_RECORD_DIR/$name.$$"
