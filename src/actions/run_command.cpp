@@ -1,5 +1,6 @@
-// execute_command: one run of a shell under a time-out. The run itself (start, read both pipes to
-// their end, wait) happens on a pool thread; the answer waits for it or for the deadline.
+// execute_command: one run of a shell under a time-out. The answering task starts the process
+// and collects its output until the deadline; a run still going then is handed on to a pool
+// thread that collects and reaps it to its end, so the answer never waits past the deadline.
 #include "actions/actions.h"
 #include "actions/internal.h"
 
@@ -10,66 +11,94 @@
 
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <iostream>
-#include <mutex>
 #include <poll.h>
+#include <sys/syscall.h>
+#include <utility>
 #include <unistd.h>
 
 namespace tsl::actions {
 
 namespace {
 
-struct RunOutcome {
-  Result<int> code = fail("");
+using Clock = std::chrono::steady_clock;
+
+// A run in progress: the child and what its pipes gave so far. The answering thread drives it up
+// to the deadline; past the deadline a pool thread drives it to the end.
+struct Run {
+  platform::Child child;
+  int pidfd = -1;
   std::string out, err;
+  std::optional<std::string> batch;
+  Result<void> read_ok;
+
+  ~Run() {
+    for (int fd : {child.out, child.err, pidfd})
+      if (fd >= 0) ::close(fd);
+    // The batch file goes once cmd can no longer be reading it, also after a time-out.
+    if (batch) {
+      std::error_code ec;
+      std::filesystem::remove(*batch, ec);
+    }
+  }
+
+  int timeout_ms(std::optional<Clock::time_point> deadline) const {
+    if (!deadline) return -1;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+    return left <= 0 ? 0 : static_cast<int>(std::min<int64_t>(left, 1 << 30));
+  }
+
+  // Reads both pipes to their end, then waits for the child to end; false when the deadline came
+  // first (nothing is lost: the run can go on from where it stopped).
+  bool drive(std::optional<Clock::time_point> deadline) {
+    char buffer[16384];
+    while (child.out >= 0 || child.err >= 0) {
+      pollfd fds[2] = {{child.out, POLLIN, 0}, {child.err, POLLIN, 0}};
+      int n = ::poll(fds, 2, timeout_ms(deadline));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        if (read_ok) read_ok = fail(platform::os_error_text(errno));
+        for (int *fd : {&child.out, &child.err})
+          if (*fd >= 0) ::close(std::exchange(*fd, -1));
+        break;
+      }
+      if (n == 0) return false;
+      int *ends[2] = {&child.out, &child.err};
+      std::string *sinks[2] = {&out, &err};
+      for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+        ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got > 0) {
+          sinks[i]->append(buffer, static_cast<std::size_t>(got));
+          continue;
+        }
+        if (got < 0 && read_ok) read_ok = fail(platform::os_error_text(errno));
+        ::close(std::exchange(*ends[i], -1));
+      }
+    }
+    // The pipes can end before the child does: its end is waited for under the deadline too.
+    if (pidfd >= 0) {
+      pollfd p{pidfd, POLLIN, 0};
+      while (true) {
+        int n = ::poll(&p, 1, timeout_ms(deadline));
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) return false;
+        break;
+      }
+    }
+    return true;
+  }
 };
 
-// Reads both pipes to their end at once; closes them.
-Result<void> collect(int out_fd, int err_fd, std::string &out, std::string &err) {
-  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
-  std::string *sinks[2] = {&out, &err};
-  int open = 2;
-  char buffer[16384];
-  Result<void> result;
-  while (open > 0) {
-    int n = ::poll(fds, 2, -1);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      result = fail(platform::os_error_text(errno));
-      break;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got > 0) {
-        sinks[i]->append(buffer, static_cast<std::size_t>(got));
-        continue;
-      }
-      if (got < 0 && result.ok()) result = fail(platform::os_error_text(errno));
-      ::close(fds[i].fd);
-      fds[i].fd = -1;
-      --open;
-    }
-  }
-  for (auto &f : fds)
-    if (f.fd >= 0) ::close(f.fd);
-  return result;
-}
-
-RunOutcome run_to_end(const platform::SpawnRequest &request) {
-  RunOutcome outcome;
-  auto child = platform::spawn(request);
-  if (!child) {
-    outcome.code = std::move(child).take_error();
-    return outcome;
-  }
-  auto read = collect(child->out, child->err, outcome.out, outcome.err);
-  auto code = platform::wait_exit(child->pid); // always, so that the child is reaped
-  outcome.code = read ? std::move(code) : Result<int>(std::move(read).take_error());
-  return outcome;
+int open_pidfd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+  (void)pid;
+  return -1;
+#endif
 }
 
 std::string command_result(bool success, std::string_view out, std::string_view err,
@@ -139,34 +168,34 @@ Result<std::string> execute_command(commands::Context &c) {
   uint64_t seconds = timeout->value_or(60);
   auto deadline = deadline_after(seconds);
 
-  struct Shared {
-    std::mutex mutex;
-    std::condition_variable done;
-    std::optional<RunOutcome> outcome;
-  };
-  auto shared = std::make_shared<Shared>();
-  c.pool.post([shared, request, batch] {
-    auto outcome = run_to_end(request);
-    // The batch file goes once cmd can no longer be reading it, also after a time-out.
+  auto child = platform::spawn(request);
+  if (!child) {
     if (batch) {
       std::error_code ec;
       std::filesystem::remove(*batch, ec);
     }
-    std::lock_guard lock(shared->mutex);
-    shared->outcome = std::move(outcome);
-    shared->done.notify_all();
-  });
+    return command_result(false, "", "", std::nullopt, "Failed to execute command: " + child.error());
+  }
+  auto run = std::make_shared<Run>();
+  run->child = *child;
+  run->pidfd = open_pidfd(child->pid);
+  run->batch = std::move(batch);
 
-  std::unique_lock lock(shared->mutex);
-  if (!shared->done.wait_until(lock, deadline, [&] { return shared->outcome.has_value(); }))
+  if (!run->drive(deadline)) {
+    // Abandoned, not stopped: a pool thread collects the rest, reaps the child and then drops it.
+    c.pool.post([run] {
+      run->drive(std::nullopt);
+      (void)platform::wait_exit(run->child.pid);
+    });
     return command_result(false, "", "", std::nullopt,
                           "Command timed out after " + std::to_string(seconds) + " seconds");
-  auto &outcome = *shared->outcome;
-  if (!outcome.code)
-    return command_result(false, "", "", std::nullopt, "Failed to execute command: " + outcome.code.error());
-  int code = *outcome.code;
-  return command_result(code == 0, platform::utf8_lossy(outcome.out), platform::utf8_lossy(outcome.err),
-                        code, std::nullopt);
+  }
+  auto code = platform::wait_exit(run->child.pid);
+  if (!run->read_ok) code = Result<int>(Error{run->read_ok.error()});
+  if (!code) return command_result(false, "", "", std::nullopt, "Failed to execute command: " + code.error());
+  auto out = platform::utf8_lossy(run->out), err = platform::utf8_lossy(run->err);
+  run.reset(); // the batch file is gone before the answer
+  return command_result(*code == 0, out, err, *code, std::nullopt);
 }
 
 } // namespace tsl::actions

@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -48,11 +49,9 @@ public:
     ::shutdown(m_listen, SHUT_RDWR);
     m_acceptor.join();
     ::close(m_listen);
-    {
-      std::lock_guard lock(m_mutex);
-      for (int fd : m_open) ::shutdown(fd, SHUT_RDWR);
-    }
-    for (auto &t : m_connections) t.join();
+    std::unique_lock lock(m_mutex);
+    for (int fd : m_open) ::shutdown(fd, SHUT_RDWR);
+    m_idle.wait(lock, [this] { return m_active == 0; });
   }
 
   int port() const { return m_port; }
@@ -92,7 +91,9 @@ private:
       }
       std::lock_guard lock(m_mutex);
       m_open.push_back(fd);
-      m_connections.emplace_back([this, fd] { serve(fd); });
+      ++m_active;
+      // Detached, so that a long run of connections leaves no finished threads behind.
+      std::thread([this, fd] { serve(fd); }).detach();
     }
   }
 
@@ -135,6 +136,7 @@ private:
     ::shutdown(fd, SHUT_RDWR);
     ::close(fd);
     std::erase(m_open, fd);
+    if (--m_active == 0) m_idle.notify_all();
   }
 
   Handler m_handler;
@@ -144,7 +146,8 @@ private:
   std::thread m_acceptor;
   std::mutex m_mutex;
   std::vector<int> m_open;
-  std::vector<std::thread> m_connections;
+  std::condition_variable m_idle;
+  std::size_t m_active = 0;
   std::vector<HttpRequestSeen> m_requests;
 };
 
