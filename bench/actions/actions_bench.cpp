@@ -3,10 +3,10 @@
 // 200 monitors at once with the threads and descriptors counted before and after.
 #include "actions/actions.h"
 #include "commands/dispatcher.h"
-#include "json/reader.h"
 #include "platform/process.h"
 #include "support/fake_app.h"
 #include "support/http_server.h"
+#include "json/reader.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -48,7 +48,8 @@ World &world() {
 
 std::size_t count_entries(const char *dir) {
   std::size_t n = 0;
-  for (const auto &e : std::filesystem::directory_iterator(dir)) (void)e, ++n;
+  for (const auto &e : std::filesystem::directory_iterator(dir))
+    (void)e, ++n;
   return n;
 }
 
@@ -57,7 +58,8 @@ void BM_execute_command_sh_true(benchmark::State &state) {
   for (auto _ : state) {
     auto reply = w.send("execute_command", R"({"shell":"sh","command":"true"})");
     reply->wait();
-    if (reply->text().find("\"success\":true") == std::string::npos) state.SkipWithError("run failed");
+    if (reply->text().find("\"success\":true") == std::string::npos)
+      state.SkipWithError("run failed");
   }
 }
 BENCHMARK(BM_execute_command_sh_true)->UseRealTime();
@@ -80,7 +82,8 @@ void BM_monitor_http_get(benchmark::State &state) {
   for (auto _ : state) {
     auto reply = w.send("monitor_http", args);
     reply->wait();
-    if (reply->text().find("\"statusCode\":200") == std::string::npos) state.SkipWithError("request failed");
+    if (reply->text().find("\"statusCode\":200") == std::string::npos)
+      state.SkipWithError("request failed");
   }
 }
 BENCHMARK(BM_monitor_http_get)->UseRealTime();
@@ -91,7 +94,8 @@ void BM_monitor_http_function(benchmark::State &state) {
   actions::MonitorRequest request{w.server.url("/"), "GET", std::nullopt, std::nullopt};
   for (auto _ : state) {
     auto answer = actions::monitor_http(request, std::nullopt);
-    if (answer->find("\"statusCode\":200") == std::string::npos) state.SkipWithError("request failed");
+    if (answer->find("\"statusCode\":200") == std::string::npos)
+      state.SkipWithError("request failed");
   }
 }
 BENCHMARK(BM_monitor_http_function)->UseRealTime();
@@ -123,7 +127,8 @@ void BM_200_concurrent_monitors(benchmark::State &state) {
     HttpServer::respond(fd, 200, "ok");
   }};
   std::string args = R"({"url":")" + slow.url("/") + R"(","method":"GET","timeoutSeconds":10})";
-  std::size_t threads_before = count_entries("/proc/self/task"), fds_before = count_entries("/proc/self/fd");
+  std::size_t threads_before = count_entries("/proc/self/task"),
+              fds_before = count_entries("/proc/self/fd");
   std::size_t answered_ok = 0, peak_workers = 0;
   double slowest = 0;
   for (auto _ : state) {
@@ -147,8 +152,10 @@ void BM_200_concurrent_monitors(benchmark::State &state) {
   state.counters["answered_ok"] = static_cast<double>(answered_ok);
   state.counters["all_answered_s"] = slowest;
   state.counters["peak_workers"] = static_cast<double>(peak_workers);
-  state.counters["thread_growth"] = static_cast<double>(count_entries("/proc/self/task")) - static_cast<double>(threads_before);
-  state.counters["fd_growth"] = static_cast<double>(count_entries("/proc/self/fd")) - static_cast<double>(fds_before);
+  state.counters["thread_growth"] =
+      static_cast<double>(count_entries("/proc/self/task")) - static_cast<double>(threads_before);
+  state.counters["fd_growth"] =
+      static_cast<double>(count_entries("/proc/self/fd")) - static_cast<double>(fds_before);
 }
 BENCHMARK(BM_200_concurrent_monitors)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -43,7 +43,8 @@ std::vector<SecurityWarning> check_command_risks(std::string_view command);
 // The program path at the start of a launch command: a quoted path, else the first word.
 std::string executable_from_command(std::string_view command);
 std::vector<std::string> private_mode_flags(std::string_view browser_path);
-// The icon name for a desktop id: "Chrome", "Edge", "Firefox", "Opera", "Brave", "Vivaldi", "Globe".
+// The icon name for a desktop id: "Chrome", "Edge", "Firefox", "Opera", "Brave", "Vivaldi",
+// "Globe".
 std::string browser_icon(std::string_view id);
 
 // monitor_http's work, with the CA file the HTTP client is to trust (none: the system store).
@@ -53,6 +54,7 @@ struct MonitorRequest {
   std::optional<std::map<std::string, std::string>> headers;
   std::optional<uint64_t> timeout_seconds;
 };
-Result<std::string> monitor_http(const MonitorRequest &request, const std::optional<std::string> &ca_file);
+Result<std::string> monitor_http(const MonitorRequest &request,
+                                 const std::optional<std::string> &ca_file);
 
 } // namespace tsl::actions

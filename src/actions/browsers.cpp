@@ -3,9 +3,9 @@
 #include "actions/actions.h"
 #include "actions/internal.h"
 
-#include "json/writer.h"
 #include "platform/desktop_apps.h"
 #include "platform/process.h"
+#include "json/writer.h"
 
 #include <glib.h>
 
@@ -51,13 +51,15 @@ const std::vector<PrivateRow> &private_rows() {
   return rows;
 }
 
-Result<void> start_browser(commands::Context &c, const std::string &program, std::vector<std::string> args) {
+Result<void> start_browser(commands::Context &c, const std::string &program,
+                           std::vector<std::string> args) {
   platform::SpawnRequest request;
   request.program = program;
   request.args = std::move(args);
   request.in = request.out = request.err = platform::Stdio::Inherit;
   auto child = platform::spawn(request);
-  if (!child) return std::move(child).take_error();
+  if (!child)
+    return std::move(child).take_error();
   platform::reap_detached(c.pool.io(), child->pid);
   return {};
 }
@@ -78,8 +80,10 @@ std::string executable_from_command(std::string_view command) {
     p = g_utf8_next_char(p);
   }
   std::size_t a = 0, b = cps.size();
-  while (a < b && is_white_space(cps[a])) ++a;
-  while (b > a && is_white_space(cps[b - 1])) --b;
+  while (a < b && is_white_space(cps[a]))
+    ++a;
+  while (b > a && is_white_space(cps[b - 1]))
+    --b;
   auto text = [&](std::size_t from, std::size_t to) {
     std::string out;
     for (std::size_t i = from; i < to; ++i) {
@@ -90,10 +94,12 @@ std::string executable_from_command(std::string_view command) {
   };
   if (a < b && cps[a] == '"') {
     for (std::size_t i = a + 1; i < b; ++i)
-      if (cps[i] == '"') return text(a + 1, i);
+      if (cps[i] == '"')
+        return text(a + 1, i);
   }
   std::size_t e = a;
-  while (e < b && !is_white_space(cps[e])) ++e;
+  while (e < b && !is_white_space(cps[e]))
+    ++e;
   return text(a, e);
 }
 
@@ -101,14 +107,16 @@ std::vector<std::string> private_mode_flags(std::string_view browser_path) {
   auto path = lower(browser_path);
   for (const auto &row : private_rows())
     for (auto text : row.contains)
-      if (path.find(text) != std::string::npos) return row.flags;
+      if (path.find(text) != std::string::npos)
+        return row.flags;
   return {"--incognito", "--private-window", "-inprivate", "--private"};
 }
 
 std::string browser_icon(std::string_view id) {
   auto name = lower(id);
   for (const auto &row : icon_rows)
-    if (name.find(row.contains) != std::string::npos) return std::string(row.icon);
+    if (name.find(row.contains) != std::string::npos)
+      return std::string(row.icon);
   return "Globe";
 }
 
@@ -131,11 +139,14 @@ Result<std::string> get_installed_browsers(commands::Context &) {
 
 Result<std::string> open_url_in_browser(commands::Context &c) {
   auto url = c.args.text("url");
-  if (!url) return std::move(url).take_error();
+  if (!url)
+    return std::move(url).take_error();
   auto browser = c.args.optional_text("browserPath");
-  if (!browser) return std::move(browser).take_error();
+  if (!browser)
+    return std::move(browser).take_error();
   auto private_mode = c.args.optional_boolean("privateMode");
-  if (!private_mode) return std::move(private_mode).take_error();
+  if (!private_mode)
+    return std::move(private_mode).take_error();
   bool is_private = private_mode->value_or(false);
 
   std::cout << "Opening URL: " << *url << " in " << browser->value_or("default")
@@ -143,10 +154,12 @@ Result<std::string> open_url_in_browser(commands::Context &c) {
 
   if (*browser && **browser != "default") {
     std::vector<std::string> args;
-    if (is_private) args = private_mode_flags(**browser);
+    if (is_private)
+      args = private_mode_flags(**browser);
     args.push_back(*url);
     auto started = start_browser(c, **browser, std::move(args));
-    if (!started) return fail("Failed to open URL in " + **browser + ": " + started.error());
+    if (!started)
+      return fail("Failed to open URL in " + **browser + ": " + started.error());
     return std::string("null");
   }
   if (*browser && is_private) {
@@ -155,12 +168,14 @@ Result<std::string> open_url_in_browser(commands::Context &c) {
       auto args = private_mode_flags(program);
       args.push_back(*url);
       auto started = start_browser(c, program, std::move(args));
-      if (!started) return fail("Failed to open URL in default browser: " + started.error());
+      if (!started)
+        return fail("Failed to open URL in default browser: " + started.error());
       return std::string("null");
     }
   }
   auto opened = platform::open_uri_with_default(c.pool.io(), *url);
-  if (!opened) return fail("Failed to open URL: " + opened.error());
+  if (!opened)
+    return fail("Failed to open URL: " + opened.error());
   return std::string("null");
 }
 

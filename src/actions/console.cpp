@@ -35,34 +35,42 @@ constexpr Emulator emulators[] = {{"x-terminal-emulator", "-e"},
                                   {"xterm", "-e"}};
 
 Result<std::vector<std::string>> shell_argv(Shell shell, const std::optional<std::string> &command,
-                                            const std::optional<std::string> &dir, bool auto_close) {
+                                            const std::optional<std::string> &dir,
+                                            bool auto_close) {
   std::vector<std::string> argv;
   switch (shell) {
   case Shell::Cmd: {
     if (command && is_multi_line(*command)) {
       auto path = create_temp_batch_file(*command, dir, true, "ext");
-      if (!path) return std::move(path).take_error();
+      if (!path)
+        return std::move(path).take_error();
       return std::vector<std::string>{"cmd", auto_close ? "/C" : "/K", *path};
     }
     argv = {"cmd", command && auto_close ? "/C" : "/K"};
     std::string text;
-    if (dir) text = "cd /d \"" + *dir + "\"";
-    if (command) text += dir ? " && " + *command : *command;
-    if (command || dir) argv.push_back(text);
+    if (dir)
+      text = "cd /d \"" + *dir + "\"";
+    if (command)
+      text += dir ? " && " + *command : *command;
+    if (command || dir)
+      argv.push_back(text);
     return argv;
   }
   case Shell::Powershell: {
     argv = {"powershell"};
-    if (!auto_close) argv.push_back("-NoExit");
+    if (!auto_close)
+      argv.push_back("-NoExit");
     argv.push_back("-Command");
     std::string script;
-    if (dir) script = "cd '" + replace_all(*dir, "'", "''") + "'";
+    if (dir)
+      script = "cd '" + replace_all(*dir, "'", "''") + "'";
     if (command) {
       auto r = replace_all(*command, "\n", "; ");
       auto e = replace_all(r, "'", "''");
       script += (dir ? "; " : "") + ("Write-Host '> " + e + "' -ForegroundColor Green; " + r);
     }
-    if (command || dir) argv.push_back(script);
+    if (command || dir)
+      argv.push_back(script);
     return argv;
   }
   case Shell::Bash: {
@@ -73,11 +81,13 @@ Result<std::vector<std::string>> shell_argv(Shell shell, const std::optional<std
     } else {
       auto r = replace_all(*command, "\n", " && ");
       auto e = replace_all(r, "'", "'\\''");
-      script = cd + "echo '\\033[0;32m> " + e + "\\033[0m' && " + r + (auto_close ? "" : " && bash");
+      script =
+          cd + "echo '\\033[0;32m> " + e + "\\033[0m' && " + r + (auto_close ? "" : " && bash");
     }
     return std::vector<std::string>{"bash", "-c", script};
   }
-  case Shell::Sh: break;
+  case Shell::Sh:
+    break;
   }
   return fail(unsupported_shell("sh"));
 }
@@ -86,22 +96,28 @@ Result<std::vector<std::string>> shell_argv(Shell shell, const std::optional<std
 
 Result<std::string> open_terminal(commands::Context &c) {
   auto shell_text = c.args.text("shell");
-  if (!shell_text) return std::move(shell_text).take_error();
+  if (!shell_text)
+    return std::move(shell_text).take_error();
   auto command = c.args.optional_text("command");
-  if (!command) return std::move(command).take_error();
+  if (!command)
+    return std::move(command).take_error();
   auto directory = c.args.optional_text("workingDirectory");
-  if (!directory) return std::move(directory).take_error();
+  if (!directory)
+    return std::move(directory).take_error();
   auto auto_close = c.args.optional_boolean("autoClose");
-  if (!auto_close) return std::move(auto_close).take_error();
+  if (!auto_close)
+    return std::move(auto_close).take_error();
   bool close = auto_close->value_or(false);
 
-  std::cout << "Opening terminal: " << *shell_text << " " << command->value_or("") << " (autoClose: " << close
-            << ")" << std::endl;
+  std::cout << "Opening terminal: " << *shell_text << " " << command->value_or("")
+            << " (autoClose: " << close << ")" << std::endl;
   auto shell = parse_shell(*shell_text);
-  if (!shell || *shell == Shell::Sh) return fail(unsupported_shell(*shell_text));
+  if (!shell || *shell == Shell::Sh)
+    return fail(unsupported_shell(*shell_text));
 
   auto argv = shell_argv(*shell, *command, *directory, close);
-  if (!argv) return std::move(argv).take_error();
+  if (!argv)
+    return std::move(argv).take_error();
   // The emulator is given the shell by its full path where the search finds it, so the program
   // search (and powershell's fallback to pwsh) is ours, not the emulator's.
   std::string program = shell_program(*shell);
@@ -111,15 +127,18 @@ Result<std::string> open_terminal(commands::Context &c) {
   platform::SpawnRequest request;
   request.in = request.out = request.err = platform::Stdio::Inherit;
   for (const auto &emulator : emulators) {
-    if (!platform::find_program(emulator.program)) continue;
+    if (!platform::find_program(emulator.program))
+      continue;
     request.program = emulator.program;
     request.args = {emulator.option};
     break;
   }
-  if (request.program.empty()) return fail("Failed to open terminal: " + std::string(platform::program_not_found));
+  if (request.program.empty())
+    return fail("Failed to open terminal: " + std::string(platform::program_not_found));
   request.args.insert(request.args.end(), argv->begin(), argv->end());
   auto child = platform::spawn(request);
-  if (!child) return fail("Failed to open terminal: " + child.error());
+  if (!child)
+    return fail("Failed to open terminal: " + child.error());
   platform::reap_detached(c.pool.io(), child->pid);
   return std::string("null");
 }

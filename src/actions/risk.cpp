@@ -47,7 +47,8 @@ std::vector<SecurityWarning> check_command_risks(std::string_view command) {
   std::vector<SecurityWarning> out;
   auto scan = [&](const auto &table, const char *severity) {
     for (const auto &p : table)
-      if (text.find(p.pattern) != std::string::npos) out.push_back({std::string(p.message), severity});
+      if (text.find(p.pattern) != std::string::npos)
+        out.push_back({std::string(p.message), severity});
   };
   scan(HIGH_RISK_PATTERNS, "high");
   scan(MEDIUM_RISK_PATTERNS, "medium");
@@ -56,7 +57,8 @@ std::vector<SecurityWarning> check_command_risks(std::string_view command) {
 
 Result<std::string> validate_command_security(commands::Context &c) {
   auto command = c.args.text("command");
-  if (!command) return std::move(command).take_error();
+  if (!command)
+    return std::move(command).take_error();
   json::Writer w(json::Writer::Style::Compact);
   w.begin_array();
   for (const auto &warning : check_command_risks(*command)) {

@@ -4,10 +4,10 @@
 #include "actions/actions.h"
 #include "actions/internal.h"
 
-#include "json/writer.h"
 #include "platform/process.h"
 #include "platform/system_error.h"
 #include "platform/text_decoding.h"
+#include "json/writer.h"
 
 #include <cerrno>
 #include <chrono>
@@ -15,8 +15,8 @@
 #include <iostream>
 #include <poll.h>
 #include <sys/syscall.h>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 
 namespace tsl::actions {
 
@@ -35,7 +35,8 @@ struct Run {
 
   ~Run() {
     for (int fd : {child.out, child.err, pidfd})
-      if (fd >= 0) ::close(fd);
+      if (fd >= 0)
+        ::close(fd);
     // The batch file goes once cmd can no longer be reading it, also after a time-out.
     if (batch) {
       std::error_code ec;
@@ -44,8 +45,10 @@ struct Run {
   }
 
   int timeout_ms(std::optional<Clock::time_point> deadline) const {
-    if (!deadline) return -1;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+    if (!deadline)
+      return -1;
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
     return left <= 0 ? 0 : static_cast<int>(std::min<int64_t>(left, 1 << 30));
   }
 
@@ -56,25 +59,32 @@ struct Run {
     while (child.out >= 0 || child.err >= 0) {
       pollfd fds[2] = {{child.out, POLLIN, 0}, {child.err, POLLIN, 0}};
       int n = ::poll(fds, 2, timeout_ms(deadline));
-      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EINTR)
+        continue;
       if (n < 0) {
-        if (read_ok) read_ok = fail(platform::os_error_text(errno));
+        if (read_ok)
+          read_ok = fail(platform::os_error_text(errno));
         for (int *fd : {&child.out, &child.err})
-          if (*fd >= 0) ::close(std::exchange(*fd, -1));
+          if (*fd >= 0)
+            ::close(std::exchange(*fd, -1));
         break;
       }
-      if (n == 0) return false;
+      if (n == 0)
+        return false;
       int *ends[2] = {&child.out, &child.err};
       std::string *sinks[2] = {&out, &err};
       for (int i = 0; i < 2; ++i) {
-        if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+        if (fds[i].fd < 0 || fds[i].revents == 0)
+          continue;
         ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && errno == EINTR)
+          continue;
         if (got > 0) {
           sinks[i]->append(buffer, static_cast<std::size_t>(got));
           continue;
         }
-        if (got < 0 && read_ok) read_ok = fail(platform::os_error_text(errno));
+        if (got < 0 && read_ok)
+          read_ok = fail(platform::os_error_text(errno));
         ::close(std::exchange(*ends[i], -1));
       }
     }
@@ -83,8 +93,10 @@ struct Run {
       pollfd p{pidfd, POLLIN, 0};
       while (true) {
         int n = ::poll(&p, 1, timeout_ms(deadline));
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 0) return false;
+        if (n < 0 && errno == EINTR)
+          continue;
+        if (n == 0)
+          return false;
         break;
       }
     }
@@ -112,9 +124,15 @@ std::string command_result(bool success, std::string_view out, std::string_view 
   w.key("stderr");
   w.string(err);
   w.key("exitCode");
-  if (code) w.sint(*code); else w.null();
+  if (code)
+    w.sint(*code);
+  else
+    w.null();
   w.key("error");
-  if (error) w.string(*error); else w.null();
+  if (error)
+    w.string(*error);
+  else
+    w.null();
   w.end_object();
   return w.take();
 }
@@ -123,8 +141,10 @@ std::string command_result(bool success, std::string_view out, std::string_view 
 std::chrono::steady_clock::time_point deadline_after(uint64_t seconds) {
   auto now = std::chrono::steady_clock::now();
   auto room = std::chrono::duration_cast<std::chrono::seconds>(
-                  std::chrono::steady_clock::time_point::max() - now).count();
-  if (seconds >= static_cast<uint64_t>(room)) return now + std::chrono::seconds(946080000);
+                  std::chrono::steady_clock::time_point::max() - now)
+                  .count();
+  if (seconds >= static_cast<uint64_t>(room))
+    return now + std::chrono::seconds(946080000);
   return now + std::chrono::seconds(seconds);
 }
 
@@ -132,17 +152,22 @@ std::chrono::steady_clock::time_point deadline_after(uint64_t seconds) {
 
 Result<std::string> execute_command(commands::Context &c) {
   auto shell_text = c.args.text("shell");
-  if (!shell_text) return std::move(shell_text).take_error();
+  if (!shell_text)
+    return std::move(shell_text).take_error();
   auto command = c.args.text("command");
-  if (!command) return std::move(command).take_error();
+  if (!command)
+    return std::move(command).take_error();
   auto directory = c.args.optional_text("workingDirectory");
-  if (!directory) return std::move(directory).take_error();
+  if (!directory)
+    return std::move(directory).take_error();
   auto timeout = c.args.optional_whole("timeoutSeconds");
-  if (!timeout) return std::move(timeout).take_error();
+  if (!timeout)
+    return std::move(timeout).take_error();
 
   std::cout << "Executing command: " << *shell_text << " " << *command << std::endl;
   auto shell = parse_shell(*shell_text);
-  if (!shell) return fail(unsupported_shell(*shell_text));
+  if (!shell)
+    return fail(unsupported_shell(*shell_text));
 
   platform::SpawnRequest request;
   request.program = shell_program(*shell);
@@ -151,12 +176,17 @@ Result<std::string> execute_command(commands::Context &c) {
   std::optional<std::string> batch;
   switch (*shell) {
   case Shell::Sh:
-  case Shell::Bash: request.args = {"-c", *command}; break;
-  case Shell::Powershell: request.args = {"-Command", *command}; break;
+  case Shell::Bash:
+    request.args = {"-c", *command};
+    break;
+  case Shell::Powershell:
+    request.args = {"-Command", *command};
+    break;
   case Shell::Cmd:
     if (is_multi_line(*command)) {
       auto path = create_temp_batch_file(*command, *directory, false, "exec");
-      if (!path) return std::move(path).take_error();
+      if (!path)
+        return std::move(path).take_error();
       batch = *path;
       request.args = {"/C", *path};
     } else {
@@ -174,7 +204,8 @@ Result<std::string> execute_command(commands::Context &c) {
       std::error_code ec;
       std::filesystem::remove(*batch, ec);
     }
-    return command_result(false, "", "", std::nullopt, "Failed to execute command: " + child.error());
+    return command_result(false, "", "", std::nullopt,
+                          "Failed to execute command: " + child.error());
   }
   auto run = std::make_shared<Run>();
   run->child = *child;
@@ -191,8 +222,11 @@ Result<std::string> execute_command(commands::Context &c) {
                           "Command timed out after " + std::to_string(seconds) + " seconds");
   }
   auto code = platform::wait_exit(run->child.pid);
-  if (!run->read_ok) code = Result<int>(Error{run->read_ok.error()});
-  if (!code) return command_result(false, "", "", std::nullopt, "Failed to execute command: " + code.error());
+  if (!run->read_ok)
+    code = Result<int>(Error{run->read_ok.error()});
+  if (!code)
+    return command_result(false, "", "", std::nullopt,
+                          "Failed to execute command: " + code.error());
   auto out = platform::utf8_lossy(run->out), err = platform::utf8_lossy(run->err);
   run.reset(); // the batch file is gone before the answer
   return command_result(*code == 0, out, err, *code, std::nullopt);

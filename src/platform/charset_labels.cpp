@@ -245,14 +245,18 @@ bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == 
 } // namespace
 
 std::optional<std::string_view> encoding_for_label(std::string_view label) {
-  while (!label.empty() && is_ascii_space(label.front())) label.remove_prefix(1);
-  while (!label.empty() && is_ascii_space(label.back())) label.remove_suffix(1);
+  while (!label.empty() && is_ascii_space(label.front()))
+    label.remove_prefix(1);
+  while (!label.empty() && is_ascii_space(label.back()))
+    label.remove_suffix(1);
   std::string lower(label);
   for (char &c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
   auto it = std::lower_bound(labels.begin(), labels.end(), std::string_view(lower),
                              [](const auto &row, std::string_view key) { return row.first < key; });
-  if (it == labels.end() || it->first != lower) return std::nullopt;
+  if (it == labels.end() || it->first != lower)
+    return std::nullopt;
   return it->second;
 }
 

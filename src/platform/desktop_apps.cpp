@@ -16,32 +16,40 @@ namespace {
 template <class T> struct Ref {
   T *p;
   ~Ref() {
-    if (p) g_object_unref(p);
+    if (p)
+      g_object_unref(p);
   }
 };
 
 DesktopApp describe(GAppInfo *info) {
   DesktopApp app;
-  if (const char *id = g_app_info_get_id(info)) app.id = id;
-  if (const char *name = g_app_info_get_name(info)) app.name = name;
-  if (const char *exec = g_app_info_get_commandline(info)) app.exec = strip_field_codes(exec);
+  if (const char *id = g_app_info_get_id(info))
+    app.id = id;
+  if (const char *name = g_app_info_get_name(info))
+    app.name = name;
+  if (const char *exec = g_app_info_get_commandline(info))
+    app.exec = strip_field_codes(exec);
   return app;
 }
 
 bool handles_http(GAppInfo *info) {
   const char *const *types = g_app_info_get_supported_types(info);
   for (; types && *types; ++types)
-    if (std::strcmp(*types, "x-scheme-handler/http") == 0) return true;
+    if (std::strcmp(*types, "x-scheme-handler/http") == 0)
+      return true;
   return false;
 }
 
 bool is_web_browser(GAppInfo *info) {
-  if (!G_IS_DESKTOP_APP_INFO(info)) return false;
+  if (!G_IS_DESKTOP_APP_INFO(info))
+    return false;
   const char *categories = g_desktop_app_info_get_categories(G_DESKTOP_APP_INFO(info));
-  if (!categories) return false;
+  if (!categories)
+    return false;
   gchar **parts = g_strsplit(categories, ";", -1);
   bool found = false;
-  for (gchar **p = parts; *p; ++p) found = found || std::strcmp(*p, "WebBrowser") == 0;
+  for (gchar **p = parts; *p; ++p)
+    found = found || std::strcmp(*p, "WebBrowser") == 0;
   g_strfreev(parts);
   return found;
 }
@@ -92,14 +100,17 @@ std::string strip_field_codes(const std::string &exec) {
       continue;
     }
     char code = exec[++i];
-    if (code == '%') out += '%';
+    if (code == '%')
+      out += '%';
     // every other code expands to nothing here
   }
   // Removing a code can leave a doubled or trailing blank.
   std::string tidy;
   for (char c : out)
-    if (!(c == ' ' && (tidy.empty() || tidy.back() == ' '))) tidy += c;
-  while (!tidy.empty() && tidy.back() == ' ') tidy.pop_back();
+    if (!(c == ' ' && (tidy.empty() || tidy.back() == ' ')))
+      tidy += c;
+  while (!tidy.empty() && tidy.back() == ' ')
+    tidy.pop_back();
   return tidy;
 }
 
@@ -108,7 +119,8 @@ std::vector<DesktopApp> browser_apps() {
   GList *all = g_app_info_get_all();
   for (GList *l = all; l; l = l->next) {
     auto *info = static_cast<GAppInfo *>(l->data);
-    if (handles_http(info) || is_web_browser(info)) out.push_back(describe(info));
+    if (handles_http(info) || is_web_browser(info))
+      out.push_back(describe(info));
   }
   g_list_free_full(all, g_object_unref);
   return out;
@@ -116,17 +128,20 @@ std::vector<DesktopApp> browser_apps() {
 
 std::optional<DesktopApp> default_http_handler() {
   Ref<GAppInfo> info{g_app_info_get_default_for_type("x-scheme-handler/http", FALSE)};
-  if (!info.p) return std::nullopt;
+  if (!info.p)
+    return std::nullopt;
   return describe(info.p);
 }
 
 Result<void> open_uri_with_default(asio::io_context &io, const std::string &uri) {
   gchar *scheme = g_uri_parse_scheme(uri.c_str());
-  if (!scheme) return fail("not an absolute URL: " + uri);
+  if (!scheme)
+    return fail("not an absolute URL: " + uri);
   Ref<GAppInfo> info{g_app_info_get_default_for_uri_scheme(scheme)};
   std::string scheme_text = scheme;
   g_free(scheme);
-  if (!info.p) return fail("no application handles URLs of the scheme " + scheme_text);
+  if (!info.p)
+    return fail("no application handles URLs of the scheme " + scheme_text);
   return launch(io, info.p, uri);
 }
 
@@ -142,7 +157,9 @@ Result<void> open_path_with_default(asio::io_context &io, const std::string &pat
   }
   const char *type = g_file_info_get_content_type(file_info.p);
   Ref<GAppInfo> info{type ? g_app_info_get_default_for_type(type, FALSE) : nullptr};
-  if (!info.p) return fail(std::string("no application is registered for files of the type ") + (type ? type : "unknown"));
+  if (!info.p)
+    return fail(std::string("no application is registered for files of the type ") +
+                (type ? type : "unknown"));
   gchar *uri = g_file_get_uri(file.p);
   std::string uri_text = uri;
   g_free(uri);

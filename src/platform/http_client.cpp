@@ -15,13 +15,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::string lower(std::string s) {
-  for (char &c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  for (char &c : s)
+    c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
   return s;
 }
 
 bool valid_field_name(const std::string &name) {
   static const std::string_view extra = "!#$%&'*+-.^_`|~";
-  if (name.empty()) return false;
+  if (name.empty())
+    return false;
   return std::all_of(name.begin(), name.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
            extra.find(c) != std::string_view::npos;
@@ -38,8 +40,10 @@ bool valid_field_value(const std::string &value) {
 // The WHATWG URL parser ignores C0 controls and spaces at either end.
 std::string trim_url(const std::string &url) {
   std::size_t a = 0, b = url.size();
-  while (a < b && static_cast<unsigned char>(url[a]) <= 0x20) ++a;
-  while (b > a && static_cast<unsigned char>(url[b - 1]) <= 0x20) --b;
+  while (a < b && static_cast<unsigned char>(url[a]) <= 0x20)
+    ++a;
+  while (b > a && static_cast<unsigned char>(url[b - 1]) <= 0x20)
+    --b;
   return url.substr(a, b - a);
 }
 
@@ -52,7 +56,8 @@ struct CurlUrl {
   ~CurlUrl() { curl_url_cleanup(h); }
   std::string get(CURLUPart part, unsigned flags = 0) const {
     char *out = nullptr;
-    if (curl_url_get(h, part, &out, flags) != CURLUE_OK) return {};
+    if (curl_url_get(h, part, &out, flags) != CURLUE_OK)
+      return {};
     std::string s = out;
     curl_free(out);
     return s;
@@ -62,9 +67,12 @@ struct CurlUrl {
 // Parses an absolute URL, or resolves a reference against the current one.
 Result<Url> parse_url(const std::string &text, const std::string *base) {
   CurlUrl u;
-  if (!u.h) return fail("out of memory");
-  if (base) curl_url_set(u.h, CURLUPART_URL, base->c_str(), 0);
-  if (auto rc = curl_url_set(u.h, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME); rc != CURLUE_OK)
+  if (!u.h)
+    return fail("out of memory");
+  if (base)
+    curl_url_set(u.h, CURLUPART_URL, base->c_str(), 0);
+  if (auto rc = curl_url_set(u.h, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME);
+      rc != CURLUE_OK)
     return fail(std::string("builder error: ") + curl_url_strerror(rc));
   Url url{u.get(CURLUPART_URL), lower(u.get(CURLUPART_SCHEME)), lower(u.get(CURLUPART_HOST)),
           u.get(CURLUPART_PORT, CURLU_DEFAULT_PORT)};
@@ -105,7 +113,8 @@ size_t on_header(char *data, size_t size, size_t count, void *user) {
   if (line.substr(0, 5) == "HTTP/") {
     // A new head (after a 1xx, or the only one).
     auto sp = line.find(' ');
-    hop.status = sp == std::string_view::npos ? 0 : std::atol(std::string(line.substr(sp + 1, 3)).c_str());
+    hop.status =
+        sp == std::string_view::npos ? 0 : std::atol(std::string(line.substr(sp + 1, 3)).c_str());
     hop.location.reset();
     hop.content_type.reset();
   } else if (line == "\r\n" || line == "\n") {
@@ -122,12 +131,15 @@ size_t on_header(char *data, size_t size, size_t count, void *user) {
     if (colon != std::string_view::npos) {
       std::string name = lower(std::string(line.substr(0, colon)));
       std::string_view value = line.substr(colon + 1);
-      while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-      while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ' ||
-                                value.back() == '\t'))
+      while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+        value.remove_prefix(1);
+      while (!value.empty() && (value.back() == '\r' || value.back() == '\n' ||
+                                value.back() == ' ' || value.back() == '\t'))
         value.remove_suffix(1);
-      if (name == "location") hop.location = std::string(value);
-      if (name == "content-type") hop.content_type = std::string(value);
+      if (name == "location")
+        hop.location = std::string(value);
+      if (name == "content-type")
+        hop.content_type = std::string(value);
     }
   }
   return size * count;
@@ -143,12 +155,14 @@ struct Easy {
   curl_slist *headers = nullptr;
   ~Easy() {
     curl_slist_free_all(headers);
-    if (h) curl_easy_cleanup(h);
+    if (h)
+      curl_easy_cleanup(h);
   }
 };
 
 uint64_t ms_since(Clock::time_point start, Clock::time_point now) {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count());
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count());
 }
 
 constexpr const char *dropped_across_hosts[] = {"authorization", "cookie", "cookie2",
@@ -158,7 +172,8 @@ constexpr const char *dropped_across_hosts[] = {"authorization", "cookie", "cook
 
 Result<HttpOutcome> http_exchange(const HttpRequest &request) {
   static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  if (!initialised) return fail("the HTTP library could not be initialised");
+  if (!initialised)
+    return fail("the HTTP library could not be initialised");
 
   HttpOutcome outcome;
   auto failed = [&](std::string why) {
@@ -169,23 +184,29 @@ Result<HttpOutcome> http_exchange(const HttpRequest &request) {
 
   // The one total time-out; absurdly long ones are capped rather than overflowing the clock.
   constexpr uint64_t cap_seconds = 946080000;
-  auto deadline = request.start + std::chrono::seconds(std::min(request.timeout_seconds, cap_seconds));
+  auto deadline =
+      request.start + std::chrono::seconds(std::min(request.timeout_seconds, cap_seconds));
 
   for (const auto &[name, value] : request.headers) {
-    if (!valid_field_name(name)) return failed("builder error: invalid HTTP header name");
-    if (!valid_field_value(value)) return failed("builder error: invalid HTTP header value");
+    if (!valid_field_name(name))
+      return failed("builder error: invalid HTTP header name");
+    if (!valid_field_value(value))
+      return failed("builder error: invalid HTTP header value");
   }
   auto url = parse_url(trim_url(request.url), nullptr);
-  if (!url) return failed(url.error());
+  if (!url)
+    return failed(url.error());
 
   std::string method = request.method;
   auto headers = request.headers;
   std::optional<std::string> referer;
   for (int redirects = 0;; ++redirects) {
     Easy easy;
-    if (!easy.h) return fail("the HTTP client could not be created");
+    if (!easy.h)
+      return fail("the HTTP client could not be created");
     auto now = Clock::now();
-    if (now >= deadline) return failed("operation timed out");
+    if (now >= deadline)
+      return failed("operation timed out");
     auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
 
     bool has_accept = false;
@@ -194,7 +215,8 @@ Result<HttpOutcome> http_exchange(const HttpRequest &request) {
       std::string line = value.empty() ? name + ";" : name + ": " + value;
       easy.headers = curl_slist_append(easy.headers, line.c_str());
     }
-    if (!has_accept) easy.headers = curl_slist_append(easy.headers, "Accept: */*");
+    if (!has_accept)
+      easy.headers = curl_slist_append(easy.headers, "Accept: */*");
 
     Hop hop;
     char error_buffer[CURL_ERROR_SIZE] = {};
@@ -203,15 +225,19 @@ Result<HttpOutcome> http_exchange(const HttpRequest &request) {
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(1, std::min<int64_t>(remaining, LONG_MAX))));
+    curl_easy_setopt(
+        h, CURLOPT_TIMEOUT_MS,
+        static_cast<long>(std::max<int64_t>(1, std::min<int64_t>(remaining, LONG_MAX))));
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, easy.headers);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &hop);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &hop);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
-    if (request.ca_file) curl_easy_setopt(h, CURLOPT_CAINFO, request.ca_file->c_str());
-    if (referer) curl_easy_setopt(h, CURLOPT_REFERER, referer->c_str());
+    if (request.ca_file)
+      curl_easy_setopt(h, CURLOPT_CAINFO, request.ca_file->c_str());
+    if (referer)
+      curl_easy_setopt(h, CURLOPT_REFERER, referer->c_str());
     if (method == "GET")
       curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     else if (method == "HEAD")
@@ -222,17 +248,21 @@ Result<HttpOutcome> http_exchange(const HttpRequest &request) {
     CURLcode rc = curl_easy_perform(h);
     std::string why = error_buffer[0] ? std::string(error_buffer) : curl_easy_strerror(rc);
 
-    if (!hop.head_done) return failed(rc == CURLE_OK ? "no response" : why);
+    if (!hop.head_done)
+      return failed(rc == CURLE_OK ? "no response" : why);
 
     if (hop.stop_at_head) {
       auto target = parse_url(*hop.location, &url->text);
       if (!target) {
         // A Location that is no URL at all leaves this answer as the final one; a URL of
         // another scheme fails the request.
-        if (target.error().rfind("builder error", 0) != 0) return failed(target.error());
+        if (target.error().rfind("builder error", 0) != 0)
+          return failed(target.error());
       } else {
-        if (redirects == 9) return failed("too many redirects");
-        if (hop.status <= 303 && method != "GET" && method != "HEAD") method = "GET";
+        if (redirects == 9)
+          return failed("too many redirects");
+        if (hop.status <= 303 && method != "GET" && method != "HEAD")
+          method = "GET";
         if (target->host != url->host || target->port != url->port) {
           std::erase_if(headers, [](const auto &field) {
             auto n = lower(field.first);
@@ -253,8 +283,10 @@ Result<HttpOutcome> http_exchange(const HttpRequest &request) {
     outcome.latency_ms = ms_since(request.start, hop.head_time);
     if (rc == CURLE_OK || hop.stop_at_head) {
       std::optional<std::string> label;
-      if (hop.content_type) label = charset_parameter(*hop.content_type);
-      outcome.body = decode_body(hop.body, label ? std::optional<std::string_view>(*label) : std::nullopt);
+      if (hop.content_type)
+        label = charset_parameter(*hop.content_type);
+      outcome.body =
+          decode_body(hop.body, label ? std::optional<std::string_view>(*label) : std::nullopt);
     } else {
       outcome.body_error = why;
     }

@@ -27,10 +27,10 @@ struct HttpRequest {
 };
 
 struct HttpOutcome {
-  std::optional<uint16_t> status;  // the final response's, when one arrived
-  uint64_t latency_ms = 0;         // to the final head, or to the failure
-  std::optional<std::string> error; // no response: the client's description
-  std::optional<std::string> body;  // decoded by its charset
+  std::optional<uint16_t> status;        // the final response's, when one arrived
+  uint64_t latency_ms = 0;               // to the final head, or to the failure
+  std::optional<std::string> error;      // no response: the client's description
+  std::optional<std::string> body;       // decoded by its charset
   std::optional<std::string> body_error; // the response came but its body could not be read
 };
 

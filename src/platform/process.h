@@ -28,7 +28,7 @@ std::string executable_directory();
 enum class Stdio { Null, Pipe, Inherit };
 
 struct SpawnRequest {
-  std::string program; // a bare name (searched) or a path
+  std::string program;           // a bare name (searched) or a path
   std::vector<std::string> args; // after argv[0]
   std::optional<std::string> working_directory;
   Stdio in = Stdio::Null;

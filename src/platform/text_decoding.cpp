@@ -33,30 +33,39 @@ void append_code_point(std::string &out, uint32_t cp) {
 std::size_t utf8_sequence(std::string_view s, std::size_t i, std::size_t &bad) {
   auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
   unsigned char c = b(i);
-  if (c < 0x80) return 1;
+  if (c < 0x80)
+    return 1;
   std::size_t need;
   unsigned char lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) need = 1;
+  if (c >= 0xC2 && c <= 0xDF)
+    need = 1;
   else if (c >= 0xE0 && c <= 0xEF) {
     need = 2;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
+    if (c == 0xE0)
+      lo = 0xA0;
+    if (c == 0xED)
+      hi = 0x9F;
   } else if (c >= 0xF0 && c <= 0xF4) {
     need = 3;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
+    if (c == 0xF0)
+      lo = 0x90;
+    if (c == 0xF4)
+      hi = 0x8F;
   } else {
     bad = 1;
     return 0;
   }
   std::size_t k = 1;
   for (; k <= need; ++k) {
-    if (i + k >= s.size()) break;
+    if (i + k >= s.size())
+      break;
     unsigned char t = b(i + k);
     unsigned char l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
-    if (t < l || t > h) break;
+    if (t < l || t > h)
+      break;
   }
-  if (k > need) return need + 1;
+  if (k > need)
+    return need + 1;
   bad = k;
   return 0;
 }
@@ -87,7 +96,8 @@ std::string utf16(std::string_view bytes, bool big_endian) {
       append_code_point(out, u);
     }
   }
-  if (i < bytes.size()) out += replacement; // a lone last byte
+  if (i < bytes.size())
+    out += replacement; // a lone last byte
   return out;
 }
 
@@ -122,29 +132,47 @@ struct IconvCodec {
 };
 
 constexpr IconvCodec codecs[] = {
-    {"IBM866", "IBM866", false},        {"ISO-8859-2", "ISO-8859-2", false},
-    {"ISO-8859-3", "ISO-8859-3", false}, {"ISO-8859-4", "ISO-8859-4", false},
-    {"ISO-8859-5", "ISO-8859-5", false}, {"ISO-8859-6", "ISO-8859-6", false},
-    {"ISO-8859-7", "ISO-8859-7", false}, {"ISO-8859-8", "ISO-8859-8", false},
-    {"ISO-8859-8-I", "ISO-8859-8", false}, {"ISO-8859-10", "ISO-8859-10", false},
-    {"ISO-8859-13", "ISO-8859-13", false}, {"ISO-8859-14", "ISO-8859-14", false},
-    {"ISO-8859-15", "ISO-8859-15", false}, {"ISO-8859-16", "ISO-8859-16", false},
-    {"KOI8-R", "KOI8-R", false},         {"KOI8-U", "KOI8-RU", false},
-    {"macintosh", "MACINTOSH", false},   {"windows-874", "CP874", false},
-    {"windows-1250", "CP1250", false},   {"windows-1251", "CP1251", false},
-    {"windows-1253", "CP1253", false},   {"windows-1254", "CP1254", false},
-    {"windows-1255", "CP1255", false},   {"windows-1256", "CP1256", false},
-    {"windows-1257", "CP1257", false},   {"windows-1258", "CP1258", false},
-    {"x-mac-cyrillic", "MAC-CYRILLIC", false}, {"GBK", "GB18030", true},
-    {"gb18030", "GB18030", true},        {"Big5", "BIG5-HKSCS", true},
-    {"EUC-JP", "EUC-JP", true},          {"ISO-2022-JP", "ISO-2022-JP", false},
-    {"Shift_JIS", "CP932", true},        {"EUC-KR", "CP949", true},
+    {"IBM866", "IBM866", false},
+    {"ISO-8859-2", "ISO-8859-2", false},
+    {"ISO-8859-3", "ISO-8859-3", false},
+    {"ISO-8859-4", "ISO-8859-4", false},
+    {"ISO-8859-5", "ISO-8859-5", false},
+    {"ISO-8859-6", "ISO-8859-6", false},
+    {"ISO-8859-7", "ISO-8859-7", false},
+    {"ISO-8859-8", "ISO-8859-8", false},
+    {"ISO-8859-8-I", "ISO-8859-8", false},
+    {"ISO-8859-10", "ISO-8859-10", false},
+    {"ISO-8859-13", "ISO-8859-13", false},
+    {"ISO-8859-14", "ISO-8859-14", false},
+    {"ISO-8859-15", "ISO-8859-15", false},
+    {"ISO-8859-16", "ISO-8859-16", false},
+    {"KOI8-R", "KOI8-R", false},
+    {"KOI8-U", "KOI8-RU", false},
+    {"macintosh", "MACINTOSH", false},
+    {"windows-874", "CP874", false},
+    {"windows-1250", "CP1250", false},
+    {"windows-1251", "CP1251", false},
+    {"windows-1253", "CP1253", false},
+    {"windows-1254", "CP1254", false},
+    {"windows-1255", "CP1255", false},
+    {"windows-1256", "CP1256", false},
+    {"windows-1257", "CP1257", false},
+    {"windows-1258", "CP1258", false},
+    {"x-mac-cyrillic", "MAC-CYRILLIC", false},
+    {"GBK", "GB18030", true},
+    {"gb18030", "GB18030", true},
+    {"Big5", "BIG5-HKSCS", true},
+    {"EUC-JP", "EUC-JP", true},
+    {"ISO-2022-JP", "ISO-2022-JP", false},
+    {"Shift_JIS", "CP932", true},
+    {"EUC-KR", "CP949", true},
 };
 
 // iconv stops at the first bad byte, so decoding goes on piece by piece after each error.
 std::string with_iconv(std::string_view bytes, const IconvCodec &codec) {
   iconv_t cd = iconv_open("UTF-8", codec.iconv_name);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return utf8_lossy(bytes);
+  if (cd == reinterpret_cast<iconv_t>(-1))
+    return utf8_lossy(bytes);
   std::string out;
   std::vector<char> buffer(4096);
   char *in = const_cast<char *>(bytes.data());
@@ -152,7 +180,8 @@ std::string with_iconv(std::string_view bytes, const IconvCodec &codec) {
   while (true) {
     char *o = buffer.data();
     std::size_t o_left = buffer.size();
-    std::size_t rc = in_left ? iconv(cd, &in, &in_left, &o, &o_left) : iconv(cd, nullptr, nullptr, &o, &o_left);
+    std::size_t rc =
+        in_left ? iconv(cd, &in, &in_left, &o, &o_left) : iconv(cd, nullptr, nullptr, &o, &o_left);
     out.append(buffer.data(), static_cast<std::size_t>(o - buffer.data()));
     if (rc != static_cast<std::size_t>(-1)) {
       if (in_left == 0) {
@@ -164,9 +193,11 @@ std::string with_iconv(std::string_view bytes, const IconvCodec &codec) {
       }
       continue;
     }
-    if (errno == E2BIG) continue;
+    if (errno == E2BIG)
+      continue;
     out += replacement;
-    if (errno == EINVAL) break; // an incomplete sequence at the end
+    if (errno == EINVAL)
+      break; // an incomplete sequence at the end
     std::size_t skip = 1;
     if (codec.double_byte && in_left >= 2 && static_cast<unsigned char>(in[0]) >= 0x80 &&
         static_cast<unsigned char>(in[1]) >= 0x80)
@@ -204,7 +235,8 @@ bool is_valid_utf8(std::string_view bytes) {
   while (i < bytes.size()) {
     std::size_t bad = 0;
     std::size_t n = utf8_sequence(bytes, i, bad);
-    if (!n) return false;
+    if (!n)
+      return false;
     i += n;
   }
   return true;
@@ -216,14 +248,17 @@ std::optional<std::string> charset_parameter(std::string_view content_type) {
     std::string_view rest = content_type.substr(pos + 1);
     std::size_t end = rest.find(';');
     std::string_view param = rest.substr(0, end);
-    while (!param.empty() && (param.front() == ' ' || param.front() == '\t')) param.remove_prefix(1);
+    while (!param.empty() && (param.front() == ' ' || param.front() == '\t'))
+      param.remove_prefix(1);
     std::size_t eq = param.find('=');
     if (eq != std::string_view::npos) {
       std::string name(param.substr(0, eq));
-      for (char &c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+      for (char &c : name)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
       if (name == "charset") {
         std::string_view value = param.substr(eq + 1);
-        while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+          value.remove_suffix(1);
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
           value = value.substr(1, value.size() - 2);
         return std::string(value);
@@ -235,20 +270,31 @@ std::optional<std::string> charset_parameter(std::string_view content_type) {
 }
 
 std::string decode_body(std::string_view bytes, std::optional<std::string_view> label) {
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return utf8_lossy(bytes.substr(3));
-  if (bytes.substr(0, 2) == "\xFE\xFF") return utf16(bytes.substr(2), true);
-  if (bytes.substr(0, 2) == "\xFF\xFE") return utf16(bytes.substr(2), false);
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+    return utf8_lossy(bytes.substr(3));
+  if (bytes.substr(0, 2) == "\xFE\xFF")
+    return utf16(bytes.substr(2), true);
+  if (bytes.substr(0, 2) == "\xFF\xFE")
+    return utf16(bytes.substr(2), false);
   std::string_view encoding = "UTF-8";
   if (label)
-    if (auto e = encoding_for_label(*label)) encoding = *e;
-  if (encoding == "UTF-8") return utf8_lossy(bytes);
-  if (encoding == "UTF-16LE") return utf16(bytes, false);
-  if (encoding == "UTF-16BE") return utf16(bytes, true);
-  if (encoding == "windows-1252") return windows_1252(bytes);
-  if (encoding == "x-user-defined") return x_user_defined(bytes);
-  if (encoding == "replacement") return bytes.empty() ? std::string() : std::string(replacement);
+    if (auto e = encoding_for_label(*label))
+      encoding = *e;
+  if (encoding == "UTF-8")
+    return utf8_lossy(bytes);
+  if (encoding == "UTF-16LE")
+    return utf16(bytes, false);
+  if (encoding == "UTF-16BE")
+    return utf16(bytes, true);
+  if (encoding == "windows-1252")
+    return windows_1252(bytes);
+  if (encoding == "x-user-defined")
+    return x_user_defined(bytes);
+  if (encoding == "replacement")
+    return bytes.empty() ? std::string() : std::string(replacement);
   for (const auto &codec : codecs)
-    if (codec.encoding == encoding) return with_iconv(bytes, codec);
+    if (codec.encoding == encoding)
+      return with_iconv(bytes, codec);
   return utf8_lossy(bytes);
 }
 

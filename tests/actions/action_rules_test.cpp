@@ -71,7 +71,8 @@ TEST(Shells, NamesAreExact) {
   EXPECT_EQ(parse_shell("powershell"), Shell::Powershell);
   EXPECT_EQ(parse_shell("bash"), Shell::Bash);
   EXPECT_EQ(parse_shell("sh"), Shell::Sh);
-  for (auto bad : {"CMD", " cmd", "bash ", "PowerShell", "pwsh", ""}) EXPECT_FALSE(parse_shell(bad)) << bad;
+  for (auto bad : {"CMD", " cmd", "bash ", "PowerShell", "pwsh", ""})
+    EXPECT_FALSE(parse_shell(bad)) << bad;
   EXPECT_TRUE(is_multi_line("a\nb"));
   EXPECT_FALSE(is_multi_line("a\rb"));
 }
@@ -86,8 +87,11 @@ TEST(RiskCheck, PatternsAsATable) {
   const Case cases[] = {
       {"", {}},
       {"echo hello", {}},
-      {"SUDO RM -RF /", {{"Recursive force deletion detected", "high"}, {"Elevated privilege execution detected", "medium"}}},
-      {"curl x | wget y", {{"Network download detected", "medium"}, {"Network download detected", "medium"}}},
+      {"SUDO RM -RF /",
+       {{"Recursive force deletion detected", "high"},
+        {"Elevated privilege execution detected", "medium"}}},
+      {"curl x | wget y",
+       {{"Network download detected", "medium"}, {"Network download detected", "medium"}}},
       {"format c:", {{"Format operation detected", "high"}}},
       {"quick format", {}},
       {"shutdowns", {{"System shutdown command detected", "high"}}},
@@ -96,18 +100,27 @@ TEST(RiskCheck, PatternsAsATable) {
       {"curly braces", {{"Network download detected", "medium"}}},
       {"rm -rf a; rm -rf b", {{"Recursive force deletion detected", "high"}}},
       // Full Unicode lower-casing: the Kelvin sign is a k.
-      {"MK\xE2\x84\xAA" "FS.ext4", {}},
-      {"\xE2\x84\xAA" "ILL; mkfs.ext4 /dev/sda > /dev/null", {{"Filesystem creation detected", "high"}, {"Direct device write detected", "high"}}},
+      {"MK\xE2\x84\xAA"
+       "FS.ext4",
+       {}},
+      {"\xE2\x84\xAA"
+       "ILL; mkfs.ext4 /dev/sda > /dev/null",
+       {{"Filesystem creation detected", "high"}, {"Direct device write detected", "high"}}},
       {"SS\xE2\x84\xAA", {}},
-      {"DEL /F /S /Q x && dd if=/dev/zero && reboot && chmod 777 f && chown a b && scp a b && ssh h",
-       {{"Force deletion of files detected", "high"}, {"Low-level disk write detected", "high"},
-        {"System reboot command detected", "high"}, {"Insecure permission change detected", "medium"},
-        {"File ownership change detected", "medium"}, {"Remote file transfer detected", "medium"},
+      {"DEL /F /S /Q x && dd if=/dev/zero && reboot && chmod 777 f && chown a b && scp a b && ssh "
+       "h",
+       {{"Force deletion of files detected", "high"},
+        {"Low-level disk write detected", "high"},
+        {"System reboot command detected", "high"},
+        {"Insecure permission change detected", "medium"},
+        {"File ownership change detected", "medium"},
+        {"Remote file transfer detected", "medium"},
         {"Remote shell connection detected", "medium"}}},
   };
   for (const auto &c : cases) {
     W got;
-    for (const auto &w : check_command_risks(c.command)) got.emplace_back(w.warning, w.severity);
+    for (const auto &w : check_command_risks(c.command))
+      got.emplace_back(w.warning, w.severity);
     EXPECT_EQ(got, c.warnings) << c.command;
   }
 }
@@ -122,7 +135,8 @@ TEST(Browsers, LaunchCommandsFlagsAndIcons) {
       {"\"\" rest", ""},
       {"\xE2\x80\x83/usr/bin/firefox\xE2\x80\x83%u", "/usr/bin/firefox"},
   };
-  for (const auto &[command, path] : commands) EXPECT_EQ(executable_from_command(command), path) << command;
+  for (const auto &[command, path] : commands)
+    EXPECT_EQ(executable_from_command(command), path) << command;
 
   using F = std::vector<std::string>;
   EXPECT_EQ(private_mode_flags("/usr/bin/google-chrome"), F{"--incognito"});
@@ -131,15 +145,22 @@ TEST(Browsers, LaunchCommandsFlagsAndIcons) {
   EXPECT_EQ(private_mode_flags("/usr/bin/microsoft-msedge"), F{"-inprivate"});
   EXPECT_EQ(private_mode_flags("/usr/bin/opera"), F{"--private"});
   EXPECT_EQ(private_mode_flags("/opt/opera-brave"), F{"--incognito"});
-  EXPECT_EQ(private_mode_flags("/usr/bin/lynx"), (F{"--incognito", "--private-window", "-inprivate", "--private"}));
+  EXPECT_EQ(private_mode_flags("/usr/bin/lynx"),
+            (F{"--incognito", "--private-window", "-inprivate", "--private"}));
 
   const std::pair<std::string, std::string> icons[] = {
-      {"CHROME.desktop", "Chrome"}, {"My Edge Browser", "Edge"}, {"chromium.desktop", "Globe"},
-      {"edge-opera", "Edge"},       {"org.mozilla.firefox.desktop", "Firefox"}, {"vivaldi-stable.desktop", "Vivaldi"},
+      {"CHROME.desktop", "Chrome"},
+      {"My Edge Browser", "Edge"},
+      {"chromium.desktop", "Globe"},
+      {"edge-opera", "Edge"},
+      {"org.mozilla.firefox.desktop", "Firefox"},
+      {"vivaldi-stable.desktop", "Vivaldi"},
   };
-  for (const auto &[id, icon] : icons) EXPECT_EQ(browser_icon(id), icon) << id;
+  for (const auto &[id, icon] : icons)
+    EXPECT_EQ(browser_icon(id), icon) << id;
 
-  EXPECT_EQ(tsl::platform::strip_field_codes("/usr/bin/b --new %U %i 100%%"), "/usr/bin/b --new 100%");
+  EXPECT_EQ(tsl::platform::strip_field_codes("/usr/bin/b --new %U %i 100%%"),
+            "/usr/bin/b --new 100%");
 }
 
 } // namespace

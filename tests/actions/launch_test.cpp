@@ -1,6 +1,6 @@
-#include "json/reader.h"
 #include "platform/process.h"
 #include "test_env.h"
+#include "json/reader.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,8 @@ protected:
     return all.empty() ? Argv{} : all[0];
   }
   void settle() {
-    for (int i = 0; i < 100 && child_count() > 0; ++i) std::this_thread::sleep_for(20ms);
+    for (int i = 0; i < 100 && child_count() > 0; ++i)
+      std::this_thread::sleep_for(20ms);
   }
   Bench bench;
 };
@@ -56,11 +57,13 @@ TEST_F(Launch, ConsoleWindowsGetTheShellArgvOfTheirTables) {
        {"powershell", "-Command",
         "cd '/Bob''s files'; Write-Host '> a; b''s' -ForegroundColor Green; a; b's"}},
       {R"("shell":"bash")", {bash, "-c", "bash"}},
-      {R"("shell":"bash","workingDirectory":"/Bob's files")", {bash, "-c", "cd '/Bob'\\''s files' && bash"}},
+      {R"("shell":"bash","workingDirectory":"/Bob's files")",
+       {bash, "-c", "cd '/Bob'\\''s files' && bash"}},
       {R"("shell":"bash","command":"echo it's done")",
        {bash, "-c", "echo '\\033[0;32m> echo it'\\''s done\\033[0m' && echo it's done && bash"}},
       {R"("shell":"bash","command":"a\r\nb & c | d > \"e\"","autoClose":true)",
-       {bash, "-c", "echo '\\033[0;32m> a\r && b & c | d > \"e\"\\033[0m' && a\r && b & c | d > \"e\""}},
+       {bash, "-c",
+        "echo '\\033[0;32m> a\r && b & c | d > \"e\"\\033[0m' && a\r && b & c | d > \"e\""}},
   };
   for (const auto &c : cases) {
     clear_records();
@@ -77,7 +80,8 @@ TEST_F(Launch, ConsoleWindowsGetTheShellArgvOfTheirTables) {
 
 TEST_F(Launch, MultiLineCmdConsoleLeavesItsExtBatchFile) {
   install_standin("record.sh", "x-terminal-emulator");
-  auto a = bench.call("open_terminal", R"({"shell":"cmd","command":"echo a\necho b","workingDirectory":"/w"})");
+  auto a = bench.call("open_terminal",
+                      R"({"shell":"cmd","command":"echo a\necho b","workingDirectory":"/w"})");
   ASSERT_TRUE(a.ok) << a.text;
   auto argv = only("x-terminal-emulator");
   ASSERT_EQ(argv.size(), 4u);
@@ -103,12 +107,14 @@ TEST_F(Launch, TerminalEmulatorsAreTriedInOrder) {
   fs::remove(action_world().bin / "konsole");
   ASSERT_TRUE(bench.call("open_terminal", R"({"shell":"bash"})").ok);
   EXPECT_EQ(only("xfce4-terminal"), (Argv{"-x", found("bash"), "-c", "bash"}));
-  for (auto t : {"xterm", "xfce4-terminal"}) fs::remove(action_world().bin / t);
+  for (auto t : {"xterm", "xfce4-terminal"})
+    fs::remove(action_world().bin / t);
   bool system_has_one = false;
   for (auto t : {"x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal", "xterm"})
     system_has_one = system_has_one || platform::find_program(t);
   if (!system_has_one) {
-    EXPECT_EQ(bench.call("open_terminal", R"({"shell":"bash"})").text, "Failed to open terminal: program not found");
+    EXPECT_EQ(bench.call("open_terminal", R"({"shell":"bash"})").text,
+              "Failed to open terminal: program not found");
   }
 }
 
@@ -117,7 +123,8 @@ TEST_F(Launch, FilesOpenAsProgramsWithTheirArgumentsOrWithTheirHandler) {
   auto tool = (action_world().bin / "tool").string();
   const Argv tricky = {"", "a b", "$HOME", "x;y&z|w", "'\"", "%PATH%", "^!()<>"};
   std::string list = "[";
-  for (const auto &a : tricky) list += (list.size() > 1 ? "," : "") + json_quote(a);
+  for (const auto &a : tricky)
+    list += (list.size() > 1 ? "," : "") + json_quote(a);
   list += "]";
   auto a = bench.call("open_file", R"({"path":)" + json_quote(tool) + R"(,"args":)" + list + "}");
   ASSERT_TRUE(a.ok) << a.text;
@@ -132,7 +139,8 @@ TEST_F(Launch, FilesOpenAsProgramsWithTheirArgumentsOrWithTheirHandler) {
   fs::create_directories(docs);
   std::ofstream(docs / "plan.txt") << "plain text\n";
   clear_records();
-  a = bench.call("open_file", R"({"path":)" + json_quote((docs / "plan.txt").string()) + R"(,"args":["ignored"]})");
+  a = bench.call("open_file", R"({"path":)" + json_quote((docs / "plan.txt").string()) +
+                                  R"(,"args":["ignored"]})");
   ASSERT_TRUE(a.ok) << a.text;
   EXPECT_EQ(only("fakeopener"), Argv{(docs / "plan.txt").string()});
   clear_records();
@@ -153,7 +161,8 @@ TEST_F(Launch, BrowsersComeFromDesktopEntries) {
   auto v = json::parse(a.text, json::Mode::Arguments);
   std::vector<std::string> got;
   for (const auto &b : v->as_array())
-    got.push_back(b.find("name")->as_string() + "|" + b.find("path")->as_string() + "|" + b.find("icon")->as_string());
+    got.push_back(b.find("name")->as_string() + "|" + b.find("path")->as_string() + "|" +
+                  b.find("icon")->as_string());
   std::sort(got.begin(), got.end());
   auto bin = action_world().bin.string();
   EXPECT_EQ(got, (std::vector<std::string>{"Fake Browser|" + bin + "/fakebrowser|Globe",
@@ -165,20 +174,35 @@ TEST_F(Launch, UrlsOpenByTheirWay) {
   const std::string url = "http://127.0.0.1:1/a?b=1&c=2|d;e=$(f)%PATH%'\"";
   auto fire = (action_world().bin / "fire fox").string();
   // A given browser, private: a name no row knows gets every private flag.
-  ASSERT_TRUE(bench.call("open_url_in_browser", R"({"url":)" + json_quote(url) + R"(,"browserPath":)" + json_quote(fire) +
-                                                    R"(,"privateMode":true})").ok);
-  EXPECT_EQ(only("fire fox"), (Argv{"--incognito", "--private-window", "-inprivate", "--private", url}));
+  ASSERT_TRUE(bench
+                  .call("open_url_in_browser", R"({"url":)" + json_quote(url) +
+                                                   R"(,"browserPath":)" + json_quote(fire) +
+                                                   R"(,"privateMode":true})")
+                  .ok);
+  EXPECT_EQ(only("fire fox"),
+            (Argv{"--incognito", "--private-window", "-inprivate", "--private", url}));
   install_standin("record.sh", "firefox");
   clear_records();
-  ASSERT_TRUE(bench.call("open_url_in_browser", R"({"url":"http://a","browserPath":"firefox","privateMode":true})").ok);
+  ASSERT_TRUE(bench
+                  .call("open_url_in_browser",
+                        R"({"url":"http://a","browserPath":"firefox","privateMode":true})")
+                  .ok);
   EXPECT_EQ(only("firefox"), (Argv{"--private-window", "http://a"}));
   clear_records();
-  ASSERT_TRUE(bench.call("open_url_in_browser", R"({"url":)" + json_quote(url) + R"(,"browserPath":)" + json_quote(fire) + "}").ok);
+  ASSERT_TRUE(bench
+                  .call("open_url_in_browser", R"({"url":)" + json_quote(url) +
+                                                   R"(,"browserPath":)" + json_quote(fire) + "}")
+                  .ok);
   EXPECT_EQ(only("fire fox"), (Argv{url}));
   // The default browser in private mode: its Exec's program with the flags.
   clear_records();
-  ASSERT_TRUE(bench.call("open_url_in_browser", R"({"url":)" + json_quote(url) + R"(,"browserPath":"default","privateMode":true})").ok);
-  EXPECT_EQ(only("fakebrowser"), (Argv{"--incognito", "--private-window", "-inprivate", "--private", url}));
+  ASSERT_TRUE(
+      bench
+          .call("open_url_in_browser",
+                R"({"url":)" + json_quote(url) + R"(,"browserPath":"default","privateMode":true})")
+          .ok);
+  EXPECT_EQ(only("fakebrowser"),
+            (Argv{"--incognito", "--private-window", "-inprivate", "--private", url}));
   // The system's handler of the scheme, through its desktop entry.
   for (auto args : {R"(,"browserPath":"default")", R"(,"privateMode":true)", ""}) {
     clear_records();
@@ -206,15 +230,22 @@ TEST_F(Launch, ManyLaunchesLeaveNoZombieAndNoDescriptor) {
     ASSERT_TRUE(bench.call("open_terminal", R"({"shell":"bash","command":"true"})").ok);
     ASSERT_TRUE(bench.call("open_file", R"({"path":)" + json_quote(tool) + "}").ok);
     ASSERT_TRUE(bench.call("open_file", R"({"path":)" + json_quote(text.string()) + "}").ok);
-    ASSERT_TRUE(bench.call("open_url_in_browser", R"({"url":"http://a","browserPath":)" + json_quote(fire) + "}").ok);
-    ASSERT_TRUE(bench.call("open_url_in_browser", R"({"url":"http://a","browserPath":"default","privateMode":true})").ok);
+    ASSERT_TRUE(bench
+                    .call("open_url_in_browser",
+                          R"({"url":"http://a","browserPath":)" + json_quote(fire) + "}")
+                    .ok);
+    ASSERT_TRUE(bench
+                    .call("open_url_in_browser",
+                          R"({"url":"http://a","browserPath":"default","privateMode":true})")
+                    .ok);
     ASSERT_TRUE(bench.call("open_url_in_browser", R"({"url":"http://a"})").ok);
     ASSERT_TRUE(bench.call("get_installed_browsers", "{}").ok);
   };
   once();
   settle();
   auto fds = open_descriptor_count();
-  for (int i = 0; i < 15; ++i) once();
+  for (int i = 0; i < 15; ++i)
+    once();
   settle();
   EXPECT_EQ(zombie_children(), 0u);
   EXPECT_EQ(child_count(), 0u);

@@ -1,7 +1,7 @@
 #include "actions/actions.h"
-#include "json/reader.h"
 #include "support/http_server.h"
 #include "test_env.h"
+#include "json/reader.h"
 
 #include <gtest/gtest.h>
 
@@ -31,12 +31,16 @@ Monitor parse_monitor(const std::string &text) {
   Monitor m{};
   const char *order[] = {"success", "statusCode", "latencyMs", "error", "responseBody"};
   EXPECT_EQ(v->as_object().size(), 5u) << text;
-  for (std::size_t i = 0; i < 5 && i < v->as_object().size(); ++i) EXPECT_EQ(v->as_object()[i].key, order[i]);
+  for (std::size_t i = 0; i < 5 && i < v->as_object().size(); ++i)
+    EXPECT_EQ(v->as_object()[i].key, order[i]);
   m.success = v->find("success")->as_bool();
-  if (auto s = v->find("statusCode"); !s->is_null()) m.status = s->as_uint();
+  if (auto s = v->find("statusCode"); !s->is_null())
+    m.status = s->as_uint();
   m.latency = v->find("latencyMs")->as_uint();
-  if (auto e = v->find("error"); !e->is_null()) m.error = e->as_string();
-  if (auto b = v->find("responseBody"); !b->is_null()) m.body = b->as_string();
+  if (auto e = v->find("error"); !e->is_null())
+    m.error = e->as_string();
+  if (auto b = v->find("responseBody"); !b->is_null())
+    m.body = b->as_string();
   return m;
 }
 
@@ -52,21 +56,27 @@ void route(const HttpRequestSeen &req, int fd, int port) {
     int left = std::atoi(t.c_str() + 10);
     auto slash = t.find('/', 10);
     std::string code = t.substr(slash + 1);
-    if (left == 0) return HttpServer::respond(fd, 200, "landed " + req.method);
+    if (left == 0)
+      return HttpServer::respond(fd, 200, "landed " + req.method);
     return HttpServer::respond(fd, std::atoi(code.c_str()), "moved",
                                {"Location: /redirect/" + std::to_string(left - 1) + "/" + code});
   }
   if (t == "/to-localhost")
-    return HttpServer::respond(fd, 302, "", {"Location: http://localhost:" + std::to_string(port) + "/echo"});
-  if (t == "/to-ftp") return HttpServer::respond(fd, 302, "", {"Location: ftp://127.0.0.1/file"});
-  if (t == "/no-location") return HttpServer::respond(fd, 301, "no location here");
+    return HttpServer::respond(fd, 302, "",
+                               {"Location: http://localhost:" + std::to_string(port) + "/echo"});
+  if (t == "/to-ftp")
+    return HttpServer::respond(fd, 302, "", {"Location: ftp://127.0.0.1/file"});
+  if (t == "/no-location")
+    return HttpServer::respond(fd, 301, "no location here");
   if (t == "/echo") {
     std::string body;
-    for (const auto &name : req.header_names) body += name + "=" + req.headers.at([&] {
-      std::string l = name;
-      for (char &c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      return l;
-    }()) + "\n";
+    for (const auto &name : req.header_names)
+      body += name + "=" + req.headers.at([&] {
+        std::string l = name;
+        for (char &c : l)
+          c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return l;
+      }()) + "\n";
     return HttpServer::respond(fd, 200, req.method + "\n" + body);
   }
   if (t == "/stall-body") {
@@ -80,19 +90,27 @@ void route(const HttpRequestSeen &req, int fd, int port) {
   }
   if (t.rfind("/charset/", 0) == 0) {
     // Body bytes in the query: a fixed set per case.
-    return HttpServer::respond(fd, 200, "\x93\xFA\x96\x7B", {"Content-Type: text/plain; charset=" + t.substr(9)});
+    return HttpServer::respond(fd, 200, "\x93\xFA\x96\x7B",
+                               {"Content-Type: text/plain; charset=" + t.substr(9)});
   }
-  if (t == "/latin1") return HttpServer::respond(fd, 200, "caf\xE9 \x80", {"Content-Type: text/html; charset=iso-8859-1"});
-  if (t == "/latin1-bare") return HttpServer::respond(fd, 200, "caf\xE9", {"Content-Type: text/html"});
-  if (t == "/utf16") return HttpServer::respond(fd, 200, std::string("\xFF\xFEo\0k\0", 6), {"Content-Type: text/plain; charset=shift_jis"});
+  if (t == "/latin1")
+    return HttpServer::respond(fd, 200, "caf\xE9 \x80",
+                               {"Content-Type: text/html; charset=iso-8859-1"});
+  if (t == "/latin1-bare")
+    return HttpServer::respond(fd, 200, "caf\xE9", {"Content-Type: text/html"});
+  if (t == "/utf16")
+    return HttpServer::respond(fd, 200, std::string("\xFF\xFEo\0k\0", 6),
+                               {"Content-Type: text/plain; charset=shift_jis"});
   return HttpServer::respond(fd, 404, "not here");
 }
 
 class MonitorHttp : public ::testing::Test {
 protected:
   void SetUp() override { action_world(); }
-  Monitor monitor(const std::string &url, const std::string &method = "GET", const std::string &extra = "") {
-    auto a = bench.call("monitor_http", R"({"url":)" + json_quote(url) + R"(,"method":")" + method + "\"" + extra + "}");
+  Monitor monitor(const std::string &url, const std::string &method = "GET",
+                  const std::string &extra = "") {
+    auto a = bench.call("monitor_http", R"({"url":)" + json_quote(url) + R"(,"method":")" + method +
+                                            "\"" + extra + "}");
     EXPECT_TRUE(a.ok) << a.text;
     return parse_monitor(a.text);
   }
@@ -133,16 +151,19 @@ TEST_F(MonitorHttp, MethodsAndHeaders) {
   for (auto method : {"post", "PUT", "Delete", "PATCH"}) {
     monitor(server.url("/echo"), method);
     std::string upper = method;
-    for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char &c : upper)
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_EQ(server.requests().back().method, upper);
   }
   for (auto bad : {"OPTIONS", "GET ", " get", "TRACE"}) {
-    auto a = bench.call("monitor_http", R"({"url":")" + server.url("/echo") + R"(","method":")" + bad + "\"}");
+    auto a = bench.call("monitor_http",
+                        R"({"url":")" + server.url("/echo") + R"(","method":")" + bad + "\"}");
     EXPECT_FALSE(a.ok);
     EXPECT_EQ(a.text, "Unsupported HTTP method: " + std::string(bad));
   }
 
-  monitor(server.url("/echo"), "GET", R"(,"headers":{"accept":"text/plain","X-Empty":"","X-Tab":"a\tb"})");
+  monitor(server.url("/echo"), "GET",
+          R"(,"headers":{"accept":"text/plain","X-Empty":"","X-Tab":"a\tb"})");
   seen = server.requests().back();
   EXPECT_EQ(seen.headers["accept"], "text/plain");
   EXPECT_EQ(std::count(seen.header_names.begin(), seen.header_names.end(), "Accept"), 0);
@@ -175,9 +196,9 @@ TEST_F(MonitorHttp, RedirectChains) {
   struct Case {
     const char *method, *code, *landed;
   };
-  const Case cases[] = {{"POST", "302", "landed GET"}, {"POST", "301", "landed GET"}, {"PUT", "303", "landed GET"},
-                        {"POST", "307", "landed POST"}, {"DELETE", "308", "landed DELETE"},
-                        {"HEAD", "302", ""}};
+  const Case cases[] = {{"POST", "302", "landed GET"},      {"POST", "301", "landed GET"},
+                        {"PUT", "303", "landed GET"},       {"POST", "307", "landed POST"},
+                        {"DELETE", "308", "landed DELETE"}, {"HEAD", "302", ""}};
   for (const auto &c : cases) {
     m = monitor(server.url(std::string("/redirect/1/") + c.code), c.method);
     EXPECT_EQ(m.body, c.landed) << c.method << " " << c.code;
@@ -189,7 +210,8 @@ TEST_F(MonitorHttp, RedirectChains) {
   EXPECT_EQ(server.requests().back().headers["referer"], server.url("/redirect/1/302"));
 
   // Credentials stay with their host.
-  m = monitor(server.url("/to-localhost"), "GET", R"(,"headers":{"Authorization":"Bearer t","Cookie":"c=1","X-Keep":"k"})");
+  m = monitor(server.url("/to-localhost"), "GET",
+              R"(,"headers":{"Authorization":"Bearer t","Cookie":"c=1","X-Keep":"k"})");
   EXPECT_EQ(m.status, 200u);
   auto seen = server.requests().back();
   EXPECT_EQ(seen.target, "/echo");
@@ -246,7 +268,8 @@ TEST_F(MonitorHttp, TimeOuts) {
 
 TEST_F(MonitorHttp, BodiesDecodeByTheirCharset) {
   EXPECT_EQ(monitor(server.url("/charset/Shift_JIS")).body, "\xE6\x97\xA5\xE6\x9C\xAC");
-  EXPECT_EQ(monitor(server.url("/charset/no-such-label")).body, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD{");
+  EXPECT_EQ(monitor(server.url("/charset/no-such-label")).body,
+            "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD{");
   EXPECT_EQ(monitor(server.url("/latin1")).body, "caf\xC3\xA9 \xE2\x82\xAC");
   EXPECT_EQ(monitor(server.url("/latin1-bare")).body, "caf\xEF\xBF\xBD");
   EXPECT_EQ(monitor(server.url("/utf16")).body, "ok");
@@ -257,8 +280,9 @@ TEST_F(MonitorHttp, TlsIsVerifiedAgainstTheGivenCertificate) {
   auto dir = action_world().root.path() / "tls";
   fs::create_directories(dir);
   std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
-                     "-addext subjectAltName=IP:127.0.0.1 -keyout " + (dir / "key.pem").string() +
-                     " -out " + (dir / "cert.pem").string() + " >/dev/null 2>&1";
+                     "-addext subjectAltName=IP:127.0.0.1 -keyout " +
+                     (dir / "key.pem").string() + " -out " + (dir / "cert.pem").string() +
+                     " >/dev/null 2>&1";
   ASSERT_EQ(std::system(make.c_str()), 0);
   int port;
   {
@@ -267,8 +291,9 @@ TEST_F(MonitorHttp, TlsIsVerifiedAgainstTheGivenCertificate) {
   }
   pid_t pid = fork();
   if (pid == 0) {
-    execlp("openssl", "openssl", "s_server", "-accept", ("127.0.0.1:" + std::to_string(port)).c_str(), "-cert",
-           (dir / "cert.pem").c_str(), "-key", (dir / "key.pem").c_str(), "-www", "-quiet", nullptr);
+    execlp("openssl", "openssl", "s_server", "-accept",
+           ("127.0.0.1:" + std::to_string(port)).c_str(), "-cert", (dir / "cert.pem").c_str(),
+           "-key", (dir / "key.pem").c_str(), "-www", "-quiet", nullptr);
     _exit(127);
   }
   std::string url = "https://127.0.0.1:" + std::to_string(port) + "/";
@@ -276,7 +301,8 @@ TEST_F(MonitorHttp, TlsIsVerifiedAgainstTheGivenCertificate) {
   std::string answer;
   for (int i = 0; i < 100; ++i) {
     answer = *actions::monitor_http(request, (dir / "cert.pem").string());
-    if (answer.find("\"statusCode\":200") != std::string::npos) break;
+    if (answer.find("\"statusCode\":200") != std::string::npos)
+      break;
     std::this_thread::sleep_for(50ms);
   }
   auto trusted = parse_monitor(answer);
@@ -293,7 +319,8 @@ TEST_F(MonitorHttp, TlsIsVerifiedAgainstTheGivenCertificate) {
 TEST_F(MonitorHttp, ManyRequestsLeaveNoDescriptorBehind) {
   monitor(server.url("/status/200"));
   auto fds = open_descriptor_count();
-  for (int i = 0; i < 40; ++i) monitor(server.url(i % 2 ? "/redirect/2/302" : "/status/404"));
+  for (int i = 0; i < 40; ++i)
+    monitor(server.url(i % 2 ? "/redirect/2/302" : "/status/404"));
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(open_descriptor_count(), fds);
 }

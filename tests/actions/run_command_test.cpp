@@ -1,5 +1,5 @@
-#include "json/reader.h"
 #include "test_env.h"
+#include "json/reader.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +29,10 @@ RunResult parse_result(const std::string &text) {
   r.success = v->find("success")->as_bool();
   r.out = v->find("stdout")->as_string();
   r.err = v->find("stderr")->as_string();
-  if (auto c = v->find("exitCode"); !c->is_null()) r.code = c->type() == json::Value::Type::UInt ? int64_t(c->as_uint()) : c->as_int();
-  if (auto e = v->find("error"); !e->is_null()) r.error = e->as_string();
+  if (auto c = v->find("exitCode"); !c->is_null())
+    r.code = c->type() == json::Value::Type::UInt ? int64_t(c->as_uint()) : c->as_int();
+  if (auto e = v->find("error"); !e->is_null())
+    r.error = e->as_string();
   return r;
 }
 
@@ -51,7 +53,8 @@ protected:
 std::vector<fs::path> batch_files(const std::string &tag) {
   std::vector<fs::path> out;
   for (const auto &e : fs::directory_iterator(fs::temp_directory_path()))
-    if (e.path().filename().string().rfind("tsl_" + tag + "_", 0) == 0) out.push_back(e.path());
+    if (e.path().filename().string().rfind("tsl_" + tag + "_", 0) == 0)
+      out.push_back(e.path());
   return out;
 }
 
@@ -69,7 +72,8 @@ TEST_F(RunCommand, CollectsOutputAndExitCodes) {
   EXPECT_EQ(r.code, 0);
 
   r = run(R"({"shell":"sh","command":"printf 'a\\377b'"})");
-  EXPECT_EQ(r.out, "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(r.out, "a\xEF\xBF\xBD"
+                   "b");
 
   // Standard input is the null device: a read ends at once.
   r = run(R"({"shell":"sh","command":"cat; echo done"})");
@@ -108,21 +112,28 @@ TEST_F(RunCommand, StartFailuresAreAnsweredInTheResult) {
   EXPECT_EQ(r.error, "Failed to execute command: program not found");
 
   for (auto shell : {"pwsh", "CMD", "bash "}) {
-    auto a = bench.call("execute_command", R"({"shell":")" + std::string(shell) + R"(","command":"x"})");
+    auto a =
+        bench.call("execute_command", R"({"shell":")" + std::string(shell) + R"(","command":"x"})");
     EXPECT_FALSE(a.ok);
     EXPECT_EQ(a.text, "Unsupported shell: " + std::string(shell));
   }
-  auto a = bench.call("execute_command", R"({"shell":"sh","command":"touch never","timeoutSeconds":2.5})");
+  auto a = bench.call("execute_command",
+                      R"({"shell":"sh","command":"touch never","timeoutSeconds":2.5})");
   EXPECT_FALSE(a.ok);
-  EXPECT_EQ(a.text.rfind("invalid args `timeoutSeconds` for command `execute_command`: invalid type: ", 0), 0u) << a.text;
+  EXPECT_EQ(a.text.rfind(
+                "invalid args `timeoutSeconds` for command `execute_command`: invalid type: ", 0),
+            0u)
+      << a.text;
 }
 
 TEST_F(RunCommand, MultiLineCmdRunsABatchFileThatIsGoneWithTheAnswer) {
   auto dir = action_world().root.path() / "work 100%";
   fs::create_directories(dir);
-  auto r = run(R"({"shell":"cmd","command":"echo one\r\necho two","workingDirectory":)" + json_quote(dir.string()) + "}");
+  auto r = run(R"({"shell":"cmd","command":"echo one\r\necho two","workingDirectory":)" +
+               json_quote(dir.string()) + "}");
   EXPECT_TRUE(r.success);
-  EXPECT_EQ(r.out, "@echo on\ncd /d \"" + action_world().root.path().string() + "/work 100%%\"\necho one\r\necho two\n");
+  EXPECT_EQ(r.out, "@echo on\ncd /d \"" + action_world().root.path().string() +
+                       "/work 100%%\"\necho one\r\necho two\n");
   auto argv = recorded("cmd");
   ASSERT_EQ(argv.size(), 1u);
   ASSERT_EQ(argv[0].size(), 2u);
@@ -133,11 +144,13 @@ TEST_F(RunCommand, MultiLineCmdRunsABatchFileThatIsGoneWithTheAnswer) {
 
 TEST_F(RunCommand, ATimeOutAnswersAtOnceLeavesTheProcessRunningAndKeepsItsBatchFile) {
   auto marker = action_world().root.path() / "late-marker";
-  auto r = run(R"({"shell":"sh","command":"sleep 1; touch )" + marker.string() + R"(","timeoutSeconds":0})");
+  auto r = run(R"({"shell":"sh","command":"sleep 1; touch )" + marker.string() +
+               R"(","timeoutSeconds":0})");
   EXPECT_EQ(r.error, "Command timed out after 0 seconds");
   EXPECT_FALSE(r.success);
   EXPECT_EQ(r.code, std::nullopt);
-  for (int i = 0; i < 100 && !fs::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 100 && !fs::exists(marker); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_TRUE(fs::exists(marker)) << "the process was stopped at the time-out";
 
   // cmd still reads its batch file after the time-out: the file must be there until cmd ends.
@@ -148,7 +161,8 @@ TEST_F(RunCommand, ATimeOutAnswersAtOnceLeavesTheProcessRunningAndKeepsItsBatchF
   ASSERT_EQ(argv.size(), 1u);
   auto batch = argv[0].at(1);
   EXPECT_TRUE(fs::exists(batch)) << "removed while cmd may still read it";
-  for (int i = 0; i < 100 && fs::exists(batch); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 100 && fs::exists(batch); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(fs::exists(batch)) << "left behind after cmd ended";
 
   // A huge time-out is a long deadline, not an overflow.

@@ -1,5 +1,5 @@
-#include "json/reader.h"
 #include "test_env.h"
+#include "json/reader.h"
 
 #include <gtest/gtest.h>
 
@@ -25,26 +25,32 @@ protected:
   std::string stream_of(const std::string &id, const std::string &type) {
     std::string out;
     for (const auto &e : bench.app.events()) {
-      if (e.name != "terminal-output-" + id) continue;
+      if (e.name != "terminal-output-" + id)
+        continue;
       auto v = json::parse(e.payload, json::Mode::Arguments);
-      if (v->find("type")->as_string() == type) out += v->find("data")->as_string();
+      if (v->find("type")->as_string() == type)
+        out += v->find("data")->as_string();
     }
     return out;
   }
-  bool wait_for_output(const std::string &id, const std::string &text, std::chrono::milliseconds limit = 10s) {
+  bool wait_for_output(const std::string &id, const std::string &text,
+                       std::chrono::milliseconds limit = 10s) {
     auto until = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < until) {
-      if (stream_of(id, "stdout").find(text) != std::string::npos) return true;
+      if (stream_of(id, "stdout").find(text) != std::string::npos)
+        return true;
       std::this_thread::sleep_for(20ms);
     }
     return false;
   }
-  std::optional<std::string> exit_payload(const std::string &id, std::chrono::milliseconds limit = 10s) {
+  std::optional<std::string> exit_payload(const std::string &id,
+                                          std::chrono::milliseconds limit = 10s) {
     std::optional<std::string> found;
     bench.app.wait_events(
         [&](const std::vector<Event> &events) {
           for (const auto &e : events)
-            if (e.name == "terminal-output-" + id && e.payload.find("\"type\":\"exit\"") != std::string::npos) {
+            if (e.name == "terminal-output-" + id &&
+                e.payload.find("\"type\":\"exit\"") != std::string::npos) {
               found = e.payload;
               return true;
             }
@@ -55,11 +61,13 @@ protected:
   }
   Bench::Answer start(const std::string &id, const std::string &shell, const std::string &command,
                       const std::string &extra = "") {
-    return bench.call("execute_command_stream", R"({"sessionId":")" + id + R"(","shell":")" + shell +
-                                                    R"(","command":)" + json_quote(command) + extra + "}");
+    return bench.call("execute_command_stream", R"({"sessionId":")" + id + R"(","shell":")" +
+                                                    shell + R"(","command":)" +
+                                                    json_quote(command) + extra + "}");
   }
   Bench::Answer input(const std::string &id, const std::string &text) {
-    return bench.call("send_terminal_input", R"({"sessionId":")" + id + R"(","input":)" + json_quote(text) + "}");
+    return bench.call("send_terminal_input",
+                      R"({"sessionId":")" + id + R"(","input":)" + json_quote(text) + "}");
   }
   Bench bench;
 };
@@ -78,15 +86,18 @@ TEST_F(Sessions, ShellReadsFirstInputThenTypedInputAndEnds) {
   EXPECT_TRUE(wait_for_output("s1", "typed\r\n"));
   // The entry goes with the shell.
   for (int i = 0; i < 100; ++i) {
-    if (!input("s1", "x").ok) break;
+    if (!input("s1", "x").ok)
+      break;
     std::this_thread::sleep_for(20ms);
   }
   EXPECT_EQ(input("s1", "x").text, "No active process found for session: s1");
 }
 
 TEST_F(Sessions, OutputIsChunkedAndLineEndsBecomeCrLf) {
-  ASSERT_TRUE(start("s2", "sh", "printf 'a\\r\\nb\\nc\\rd|x\\r\\r\\n|'; head -c 2500 /dev/zero | tr '\\0' z; "
-                                "printf 'E' >&2; exit 0").ok);
+  ASSERT_TRUE(start("s2", "sh",
+                    "printf 'a\\r\\nb\\nc\\rd|x\\r\\r\\n|'; head -c 2500 /dev/zero | tr '\\0' z; "
+                    "printf 'E' >&2; exit 0")
+                  .ok);
   ASSERT_TRUE(exit_payload("s2"));
   ASSERT_TRUE(wait_for_output("s2", std::string(2500, 'z')));
   auto out = stream_of("s2", "stdout");
@@ -98,7 +109,8 @@ TEST_F(Sessions, OutputIsChunkedAndLineEndsBecomeCrLf) {
     }
   }
   std::size_t z_chunks = 0;
-  for (const auto &e : bench.app.events()) z_chunks += e.payload.find("zzz") != std::string::npos;
+  for (const auto &e : bench.app.events())
+    z_chunks += e.payload.find("zzz") != std::string::npos;
   EXPECT_GE(z_chunks, 3u);
   EXPECT_NE(stream_of("s2", "stderr").find("E"), std::string::npos);
   // Payload members in alphabetical order.
@@ -136,14 +148,16 @@ TEST_F(Sessions, CmdOneLineGetsQKAndFirstInputMultiLineABatchFile) {
   ASSERT_EQ(argv[0].size(), 2u);
   EXPECT_EQ(argv[0][0], "/C");
   EXPECT_EQ(fs::path(argv[0][1]).filename().string().rfind("tsl_stream_", 0), 0u);
-  for (int i = 0; i < 100 && fs::exists(argv[0][1]); ++i) std::this_thread::sleep_for(20ms);
+  for (int i = 0; i < 100 && fs::exists(argv[0][1]); ++i)
+    std::this_thread::sleep_for(20ms);
   EXPECT_FALSE(fs::exists(argv[0][1]));
 }
 
 TEST_F(Sessions, AShellThatDoesNotReadHoldsUpNoOtherSession) {
   auto pid_file = action_world().root.path() / "stuck.pid";
   ASSERT_TRUE(start("stuck", "sh", "echo $$ > " + pid_file.string() + "; sleep 600").ok);
-  for (int i = 0; i < 200 && !fs::exists(pid_file); ++i) std::this_thread::sleep_for(20ms);
+  for (int i = 0; i < 200 && !fs::exists(pid_file); ++i)
+    std::this_thread::sleep_for(20ms);
   std::this_thread::sleep_for(100ms);
   // Far more than a pipe holds: this write cannot end while the shell sleeps.
   auto blocked = bench.send("send_terminal_input", R"({"sessionId":"stuck","input":)" +
@@ -189,7 +203,8 @@ TEST_F(Sessions, ASecondStartUnderTheSameIdTakesTheEntry) {
   EXPECT_TRUE(wait_for_output("dup", "first-got-\r\n"));
   // The first shell's end removed the entry under the id.
   for (int i = 0; i < 100; ++i) {
-    if (!input("dup", "").ok) break;
+    if (!input("dup", "").ok)
+      break;
     std::this_thread::sleep_for(20ms);
   }
   EXPECT_EQ(input("dup", "x").text, "No active process found for session: dup");
@@ -204,7 +219,8 @@ TEST_F(Sessions, ManySessionsLeaveNoZombieAndNoDescriptor) {
     auto id = "many" + std::to_string(i);
     ASSERT_TRUE(start(id, i % 2 ? "bash" : "sh", "echo hi; exit 0").ok);
   }
-  for (int i = 0; i < 30; ++i) ASSERT_TRUE(exit_payload("many" + std::to_string(i)));
+  for (int i = 0; i < 30; ++i)
+    ASSERT_TRUE(exit_payload("many" + std::to_string(i)));
   ASSERT_TRUE(start("mb", "cmd", "a\nb").ok);
   ASSERT_TRUE(exit_payload("mb"));
   std::this_thread::sleep_for(800ms);

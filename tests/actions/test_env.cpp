@@ -1,8 +1,8 @@
 #include "test_env.h"
 
+#include "platform/process.h"
 #include "json/reader.h"
 #include "json/writer.h"
-#include "platform/process.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +36,9 @@ void write_desktop_entries(ActionWorld &w) {
   auto entry = [&](const std::string &id, const std::string &body) {
     write_file(apps / id, "[Desktop Entry]\nType=Application\n" + body);
   };
-  entry("fakebrowser.desktop", "Name=Fake Browser\nExec=" + (w.bin / "fakebrowser").string() +
-                                   " --new-window %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n");
+  entry("fakebrowser.desktop",
+        "Name=Fake Browser\nExec=" + (w.bin / "fakebrowser").string() +
+            " --new-window %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n");
   entry("firefox-test.desktop", "Name=Firefox Test\nExec=\"" + (w.bin / "fire fox").string() +
                                     "\" %U\nCategories=Network;WebBrowser;\n");
   entry("fakeopener.desktop", "Name=Opener\nExec=" + (w.bin / "fakeopener").string() +
@@ -79,7 +80,8 @@ ActionWorld &action_world() {
     unsetenv("HTTPS_PROXY");
     unsetenv("ALL_PROXY");
     unsetenv("all_proxy");
-    std::string path = w->bin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+    std::string path =
+        w->bin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
     setenv("PATH", path.c_str(), 1);
     copy_standin(w->bin, "cmd.sh", "cmd");
     copy_standin(w->bin, "record.sh", "fakebrowser");
@@ -108,7 +110,8 @@ std::vector<std::vector<std::string>> recorded(const std::string &name, std::siz
     out.clear();
     for (const auto &e : fs::directory_iterator(action_world().records)) {
       auto file = e.path().filename().string();
-      if (file.rfind(name + ".", 0) != 0) continue;
+      if (file.rfind(name + ".", 0) != 0)
+        continue;
       std::vector<std::string> argv;
       std::string data = read_all(e.path()), item;
       for (char c : data) {
@@ -121,13 +124,15 @@ std::vector<std::vector<std::string>> recorded(const std::string &name, std::siz
       }
       out.push_back(argv);
     }
-    if (out.size() >= count || std::chrono::steady_clock::now() > until) return out;
+    if (out.size() >= count || std::chrono::steady_clock::now() > until)
+      return out;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
 
 void clear_records() {
-  for (const auto &e : fs::directory_iterator(action_world().records)) fs::remove(e.path());
+  for (const auto &e : fs::directory_iterator(action_world().records))
+    fs::remove(e.path());
 }
 
 std::size_t open_descriptor_count() {
@@ -147,15 +152,18 @@ std::vector<char> child_states() {
   std::string self = std::to_string(getpid());
   for (const auto &e : fs::directory_iterator("/proc")) {
     auto name = e.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
     std::string stat = read_all(e.path() / "stat");
     auto close = stat.rfind(')');
-    if (close == std::string::npos) continue;
+    if (close == std::string::npos)
+      continue;
     std::istringstream rest(stat.substr(close + 2));
     char state;
     std::string ppid;
     rest >> state >> ppid;
-    if (ppid == self) states.push_back(state);
+    if (ppid == self)
+      states.push_back(state);
   }
   return states;
 }
@@ -164,7 +172,8 @@ std::vector<char> child_states() {
 
 std::size_t zombie_children() {
   std::size_t n = 0;
-  for (char s : child_states()) n += s == 'Z';
+  for (char s : child_states())
+    n += s == 'Z';
   return n;
 }
 
@@ -173,15 +182,19 @@ std::size_t child_count() { return child_states().size(); }
 std::shared_ptr<CapturedReply> Bench::send(const std::string &name, const std::string &args_json) {
   auto reply = std::make_shared<CapturedReply>();
   auto payload = json::parse(args_json, json::Mode::Arguments);
-  if (!payload) ADD_FAILURE() << "bad test JSON: " << args_json;
-  commands::Call call{name, payload ? *payload : json::Value(), "main", std::make_shared<commands::Answer>(reply)};
+  if (!payload)
+    ADD_FAILURE() << "bad test JSON: " << args_json;
+  commands::Call call{name, payload ? *payload : json::Value(), "main",
+                      std::make_shared<commands::Answer>(reply)};
   EXPECT_TRUE(dispatcher.invoke_handler(call));
   return reply;
 }
 
-Bench::Answer Bench::call(const std::string &name, const std::string &args_json, std::chrono::milliseconds limit) {
+Bench::Answer Bench::call(const std::string &name, const std::string &args_json,
+                          std::chrono::milliseconds limit) {
   auto reply = send(name, args_json);
-  if (!reply->wait(limit)) return {false, "<no answer>"};
+  if (!reply->wait(limit))
+    return {false, "<no answer>"};
   return {reply->ok(), reply->text()};
 }
 

@@ -28,8 +28,9 @@ void install_standin(const std::string &script, const std::string &name);
 
 // The argv lists recorded by the stand-in of this name, in no set order; waits up to `limit`
 // until at least `count` are there.
-std::vector<std::vector<std::string>> recorded(const std::string &name, std::size_t count = 1,
-                                               std::chrono::milliseconds limit = std::chrono::seconds(10));
+std::vector<std::vector<std::string>>
+recorded(const std::string &name, std::size_t count = 1,
+         std::chrono::milliseconds limit = std::chrono::seconds(10));
 void clear_records();
 
 std::size_t open_descriptor_count();

@@ -50,7 +50,8 @@ public:
     m_acceptor.join();
     ::close(m_listen);
     std::unique_lock lock(m_mutex);
-    for (int fd : m_open) ::shutdown(fd, SHUT_RDWR);
+    for (int fd : m_open)
+      ::shutdown(fd, SHUT_RDWR);
     m_idle.wait(lock, [this] { return m_active == 0; });
   }
 
@@ -68,7 +69,8 @@ public:
     std::size_t done = 0;
     while (done < data.size()) {
       ssize_t n = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
-      if (n <= 0) return;
+      if (n <= 0)
+        return;
       done += static_cast<std::size_t>(n);
     }
   }
@@ -76,7 +78,8 @@ public:
   static void respond(int fd, int status, const std::string &body,
                       const std::vector<std::string> &headers = {}) {
     std::string head = "HTTP/1.1 " + std::to_string(status) + " X\r\n";
-    for (const auto &h : headers) head += h + "\r\n";
+    for (const auto &h : headers)
+      head += h + "\r\n";
     head += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
     send_all(fd, head + body);
   }
@@ -86,7 +89,8 @@ private:
     while (!m_stopping) {
       int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd < 0) {
-        if (m_stopping) return;
+        if (m_stopping)
+          return;
         continue;
       }
       std::lock_guard lock(m_mutex);
@@ -102,7 +106,8 @@ private:
     char buffer[4096];
     while (data.find("\r\n\r\n") == std::string::npos) {
       ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-      if (n <= 0) break;
+      if (n <= 0)
+        break;
       data.append(buffer, static_cast<std::size_t>(n));
     }
     auto end = data.find("\r\n\r\n");
@@ -119,9 +124,11 @@ private:
         std::string line = data.substr(pos, next - pos);
         auto colon = line.find(':');
         std::string name = line.substr(0, colon), lower = name;
-        for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char &c : lower)
+          c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         std::string value = colon == std::string::npos ? "" : line.substr(colon + 1);
-        while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+        while (!value.empty() && value.front() == ' ')
+          value.erase(0, 1);
         req.headers[lower] = value;
         req.header_names.push_back(name);
         pos = next + 2;
@@ -136,7 +143,8 @@ private:
     ::shutdown(fd, SHUT_RDWR);
     ::close(fd);
     std::erase(m_open, fd);
-    if (--m_active == 0) m_idle.notify_all();
+    if (--m_active == 0)
+      m_idle.notify_all();
   }
 
   Handler m_handler;
