@@ -326,3 +326,20 @@ TEST_F(MonitorHttp, ManyRequestsLeaveNoDescriptorBehind) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MonitorHttp, UserInformationBecomesBasicAuthorizationAndProxiesComeFromTheEnvironment) {
+  auto m = monitor("http://user:pw@127.0.0.1:" + std::to_string(server.port()) + "/echo");
+  EXPECT_EQ(m.status, 200u);
+  EXPECT_EQ(server.requests().back().headers["authorization"], "Basic dXNlcjpwdw==");
+
+  // The test server plays the proxy: it sees the absolute address of a host that does not exist.
+  setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(server.port())).c_str(), 1);
+  m = monitor("http://tessaline-proxied.invalid/status/204");
+  unsetenv("http_proxy");
+  EXPECT_EQ(m.status, 404u);
+  EXPECT_EQ(server.requests().back().target, "http://tessaline-proxied.invalid/status/204");
+}
+
+} // namespace

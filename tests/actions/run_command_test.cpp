@@ -1,11 +1,14 @@
 #include "test_env.h"
 #include "json/reader.h"
+#include "platform/process.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <fcntl.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace tsl;
 using namespace tsl::testing;
@@ -185,6 +188,58 @@ TEST_F(RunCommand, ManyRunsLeaveNoZombieAndNoDescriptor) {
   EXPECT_EQ(child_count(), 0u);
   EXPECT_EQ(open_descriptor_count(), fds);
   EXPECT_TRUE(batch_files("exec").empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RunCommand, ChildrenGetDefaultSigpipeAndNoDescriptorOfOurs) {
+  // With SIGPIPE left ignored, yes would complain of a broken pipe instead of ending quietly.
+  auto r = run(R"({"shell":"sh","command":"yes | head -n 1"})");
+  EXPECT_EQ(r.out, "y\n");
+  EXPECT_EQ(r.err, "");
+  int leaked = ::open("/dev/null", O_RDONLY); // deliberately without O_CLOEXEC
+  ASSERT_GE(leaked, 3);
+  r = run(R"({"shell":"sh","command":"ls /proc/$$/fd | sort -n | tr '\\n' ' '"})");
+  ::close(leaked);
+  EXPECT_EQ(r.out, "0 1 2 ");
+}
+
+TEST_F(RunCommand, ProgramSearchTakesOwnFolderThenAbsolutePathEntries) {
+  auto own = fs::path(platform::executable_directory()) / "tsl-search-probe";
+  auto in_path = action_world().bin / "tsl-search-probe";
+  std::ofstream(in_path) << "#!/bin/sh\n";
+  fs::permissions(in_path, fs::perms::owner_all);
+  EXPECT_EQ(platform::find_program("tsl-search-probe"), in_path.string());
+  std::ofstream(own) << "#!/bin/sh\n";
+  fs::permissions(own, fs::perms::owner_all);
+  EXPECT_EQ(platform::find_program("tsl-search-probe"), own.string());
+  fs::remove(own);
+  fs::remove(in_path);
+
+  // Never the current directory, also not through a relative or empty PATH entry.
+  auto cwd = action_world().root.path() / "cwd";
+  fs::create_directories(cwd);
+  std::ofstream(cwd / "tsl-here-only") << "#!/bin/sh\n";
+  fs::permissions(cwd / "tsl-here-only", fs::perms::owner_all);
+  auto saved_cwd = fs::current_path();
+  fs::current_path(cwd);
+  std::string saved_path = std::getenv("PATH");
+  setenv("PATH", (".::cwd:" + saved_path).c_str(), 1);
+  EXPECT_EQ(platform::find_program("tsl-here-only"), std::nullopt);
+  setenv("PATH", saved_path.c_str(), 1);
+  fs::current_path(saved_cwd);
+
+  // powershell falls back to pwsh.
+  install_standin("cmd.sh", "pwsh");
+
+  auto r = run(R"({"shell":"powershell","command":"Get-Date"})");
+  fs::remove(action_world().bin / "pwsh");
+  EXPECT_TRUE(r.success) << r.error.value_or("");
+  auto argv = recorded("cmd");
+  ASSERT_EQ(argv.size(), 1u);
+  EXPECT_EQ(argv[0], (std::vector<std::string>{"-Command", "Get-Date"}));
 }
 
 } // namespace
