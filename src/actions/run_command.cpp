@@ -9,6 +9,8 @@
 #include "platform/text_decoding.h"
 #include "json/writer.h"
 
+#include <asio/posix/stream_descriptor.hpp>
+
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -103,6 +105,22 @@ struct Run {
     return true;
   }
 };
+
+// Reads a pipe to its end and drops what it reads.
+struct Drain : std::enable_shared_from_this<Drain> {
+  Drain(asio::io_context &io, int fd) : pipe(io, fd) {}
+  void next() {
+    pipe.async_read_some(asio::buffer(buffer),
+                         [self = shared_from_this()](const asio::error_code &ec, std::size_t) {
+                           if (!ec)
+                             self->next();
+                         });
+  }
+  asio::posix::stream_descriptor pipe;
+  char buffer[4096];
+};
+
+void drain(asio::io_context &io, int fd) { std::make_shared<Drain>(io, fd)->next(); }
 
 int open_pidfd(pid_t pid) {
 #ifdef SYS_pidfd_open
@@ -213,11 +231,15 @@ Result<std::string> execute_command(commands::Context &c) {
   run->batch = std::move(batch);
 
   if (!run->drive(deadline)) {
-    // Abandoned, not stopped: a pool thread collects the rest, reaps the child and then drops it.
-    c.pool.post([run] {
-      run->drive(std::nullopt);
-      (void)platform::wait_exit(run->child.pid);
-    });
+    // Abandoned, not stopped: the io context drains what is left of its output and reaps the
+    // child; the batch file goes with the run once the child has ended.
+    auto &io = c.pool.io();
+    for (int *fd : {&run->child.out, &run->child.err})
+      if (*fd >= 0)
+        drain(io, std::exchange(*fd, -1));
+    if (run->pidfd >= 0)
+      ::close(std::exchange(run->pidfd, -1));
+    platform::watch_exit(io, run->child.pid, [run](Result<int>) {});
     return command_result(false, "", "", std::nullopt,
                           "Command timed out after " + std::to_string(seconds) + " seconds");
   }

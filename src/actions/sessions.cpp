@@ -86,9 +86,10 @@ struct Table {
   std::map<std::string, std::shared_ptr<Input>> sessions;
 };
 
+// Never destroyed: sessions outlive the run time at exit, and nothing of them is stopped then.
 Table &terminal_sessions() {
-  static Table table;
-  return table;
+  static Table *table = new Table;
+  return *table;
 }
 
 std::string output_payload(std::string_view type, std::string_view data) {

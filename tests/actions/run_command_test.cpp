@@ -1,12 +1,12 @@
+#include "platform/process.h"
 #include "test_env.h"
 #include "json/reader.h"
-#include "platform/process.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <fcntl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -174,7 +174,10 @@ TEST_F(RunCommand, ATimeOutAnswersAtOnceLeavesTheProcessRunningAndKeepsItsBatchF
 }
 
 TEST_F(RunCommand, ManyRunsLeaveNoZombieAndNoDescriptor) {
-  run(R"({"shell":"sh","command":"true"})"); // warm up the pool and the io context
+  // Warm up the pool and the io context (its reactor's descriptors are made once, at first use).
+  run(R"({"shell":"sh","command":"true"})");
+  run(R"({"shell":"sh","command":"sleep 0.1","timeoutSeconds":0})");
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
   auto fds = open_descriptor_count();
   for (int i = 0; i < 60; ++i) {
     auto r = run(R"({"shell":"sh","command":"echo x; echo y >&2"})");
