@@ -100,6 +100,14 @@ void BM_monitor_http_function(benchmark::State &state) {
 }
 BENCHMARK(BM_monitor_http_function)->UseRealTime();
 
+// What the dispatcher's asynchronous road costs by itself: a command that does almost nothing.
+void BM_async_dispatch_round_trip(benchmark::State &state) {
+  auto &w = world();
+  for (auto _ : state)
+    w.send("validate_command_security", R"({"command":"echo"})")->wait();
+}
+BENCHMARK(BM_async_dispatch_round_trip)->UseRealTime();
+
 size_t discard(char *, size_t size, size_t count, void *) { return size * count; }
 
 void BM_bare_curl_get(benchmark::State &state) {
