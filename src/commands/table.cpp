@@ -1,7 +1,8 @@
 #include "commands/dispatcher.h"
 
-#include "storage/commands.h"
+#include "actions/actions.h"
 #include "json/writer.h"
+#include "storage/commands.h"
 #include "windows/window_commands.h"
 
 namespace tsl::commands {
@@ -23,7 +24,8 @@ std::vector<Command> command_table() {
   std::vector<Command> table = {
       {"greet", Run::Sync, greet},
   };
-  for (auto list : {storage::commands, windows::main_window_commands, windows::file_picker_commands}) {
+  for (auto list : {storage::commands, windows::main_window_commands, windows::file_picker_commands,
+                    actions::commands}) {
     auto part = list();
     table.insert(table.end(), part.begin(), part.end());
   }

@@ -1,0 +1,182 @@
+// get_installed_browsers and open_url_in_browser: browsers from the desktop entries, the default
+// one from mimeapps.list, private windows by the flags each browser family knows.
+#include "actions/actions.h"
+#include "actions/internal.h"
+
+#include "platform/desktop_apps.h"
+#include "platform/process.h"
+#include "json/writer.h"
+
+#include <glib.h>
+
+#include <iostream>
+
+namespace tsl::actions {
+
+namespace {
+
+std::string lower(std::string_view text) {
+  gchar *low = g_utf8_strdown(text.data(), static_cast<gssize>(text.size()));
+  std::string out = low ? low : "";
+  g_free(low);
+  return out;
+}
+
+bool is_white_space(gunichar c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+struct IconRow {
+  std::string_view contains;
+  std::string_view icon;
+};
+
+constexpr IconRow icon_rows[] = {{"chrome", "Chrome"}, {"edge", "Edge"},   {"firefox", "Firefox"},
+                                 {"opera", "Opera"},   {"brave", "Brave"}, {"vivaldi", "Vivaldi"}};
+
+struct PrivateRow {
+  std::vector<std::string_view> contains;
+  std::vector<std::string> flags;
+};
+
+const std::vector<PrivateRow> &private_rows() {
+  static const std::vector<PrivateRow> rows = {
+      {{"chrome", "brave", "vivaldi"}, {"--incognito"}},
+      {{"firefox"}, {"--private-window"}},
+      {{"edge"}, {"-inprivate"}},
+      {{"opera"}, {"--private"}},
+  };
+  return rows;
+}
+
+Result<void> start_browser(commands::Context &c, const std::string &program,
+                           std::vector<std::string> args) {
+  platform::SpawnRequest request;
+  request.program = program;
+  request.args = std::move(args);
+  request.in = request.out = request.err = platform::Stdio::Inherit;
+  auto child = platform::spawn(request);
+  if (!child)
+    return std::move(child).take_error();
+  platform::reap_detached(c.pool.io(), child->pid);
+  return {};
+}
+
+} // namespace
+
+std::string executable_from_command(std::string_view command) {
+  // Work on code points so that every Unicode white space trims and splits.
+  std::vector<gunichar> cps;
+  for (const char *p = command.data(), *end = p + command.size(); p < end;) {
+    gunichar c = g_utf8_get_char_validated(p, end - p);
+    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+      cps.push_back(0xFFFD);
+      ++p;
+      continue;
+    }
+    cps.push_back(c);
+    p = g_utf8_next_char(p);
+  }
+  std::size_t a = 0, b = cps.size();
+  while (a < b && is_white_space(cps[a]))
+    ++a;
+  while (b > a && is_white_space(cps[b - 1]))
+    --b;
+  auto text = [&](std::size_t from, std::size_t to) {
+    std::string out;
+    for (std::size_t i = from; i < to; ++i) {
+      char buf[6];
+      out.append(buf, static_cast<std::size_t>(g_unichar_to_utf8(cps[i], buf)));
+    }
+    return out;
+  };
+  if (a < b && cps[a] == '"') {
+    for (std::size_t i = a + 1; i < b; ++i)
+      if (cps[i] == '"')
+        return text(a + 1, i);
+  }
+  std::size_t e = a;
+  while (e < b && !is_white_space(cps[e]))
+    ++e;
+  return text(a, e);
+}
+
+std::vector<std::string> private_mode_flags(std::string_view browser_path) {
+  auto path = lower(browser_path);
+  for (const auto &row : private_rows())
+    for (auto text : row.contains)
+      if (path.find(text) != std::string::npos)
+        return row.flags;
+  return {"--incognito", "--private-window", "-inprivate", "--private"};
+}
+
+std::string browser_icon(std::string_view id) {
+  auto name = lower(id);
+  for (const auto &row : icon_rows)
+    if (name.find(row.contains) != std::string::npos)
+      return std::string(row.icon);
+  return "Globe";
+}
+
+Result<std::string> get_installed_browsers(commands::Context &) {
+  json::Writer w(json::Writer::Style::Compact);
+  w.begin_array();
+  for (const auto &app : platform::browser_apps()) {
+    w.begin_object();
+    w.key("name");
+    w.string(app.name.empty() ? app.id : app.name);
+    w.key("path");
+    w.string(executable_from_command(app.exec));
+    w.key("icon");
+    w.string(browser_icon(app.id));
+    w.end_object();
+  }
+  w.end_array();
+  return w.take();
+}
+
+Result<std::string> open_url_in_browser(commands::Context &c) {
+  auto url = c.args.text("url");
+  if (!url)
+    return std::move(url).take_error();
+  auto browser = c.args.optional_text("browserPath");
+  if (!browser)
+    return std::move(browser).take_error();
+  auto private_mode = c.args.optional_boolean("privateMode");
+  if (!private_mode)
+    return std::move(private_mode).take_error();
+  bool is_private = private_mode->value_or(false);
+
+  std::cout << "Opening URL: " << *url << " in " << browser->value_or("default")
+            << (is_private ? " (private)" : "") << std::endl;
+
+  if (*browser && **browser != "default") {
+    std::vector<std::string> args;
+    if (is_private)
+      args = private_mode_flags(**browser);
+    args.push_back(*url);
+    auto started = start_browser(c, **browser, std::move(args));
+    if (!started)
+      return fail("Failed to open URL in " + **browser + ": " + started.error());
+    return std::string("null");
+  }
+  if (*browser && is_private) {
+    if (auto handler = platform::default_http_handler()) {
+      auto program = executable_from_command(handler->exec);
+      auto args = private_mode_flags(program);
+      args.push_back(*url);
+      auto started = start_browser(c, program, std::move(args));
+      if (!started)
+        return fail("Failed to open URL in default browser: " + started.error());
+      return std::string("null");
+    }
+  }
+  auto opened = platform::open_uri_with_default(c.pool.io(), *url);
+  if (!opened)
+    return fail("Failed to open URL: " + opened.error());
+  return std::string("null");
+}
+
+} // namespace tsl::actions

@@ -1,0 +1,146 @@
+// open_terminal: the widget's command in a terminal emulator's window of its own. The shell's
+// argv is composed as the console tables say and given to the emulator as argv, never as a text
+// for a shell of ours.
+#include "actions/actions.h"
+#include "actions/internal.h"
+
+#include "platform/process.h"
+#include "platform/system_error.h"
+
+#include <iostream>
+
+namespace tsl::actions {
+
+namespace {
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+  std::size_t pos = 0;
+  while ((pos = text.find(from, pos)) != std::string::npos) {
+    text.replace(pos, from.size(), to);
+    pos += to.size();
+  }
+  return text;
+}
+
+// The emulators in the order they are tried, with the option that takes the program's argv.
+struct Emulator {
+  const char *program;
+  const char *option;
+};
+
+constexpr Emulator emulators[] = {{"x-terminal-emulator", "-e"},
+                                  {"gnome-terminal", "--"},
+                                  {"konsole", "-e"},
+                                  {"xfce4-terminal", "-x"},
+                                  {"xterm", "-e"}};
+
+Result<std::vector<std::string>> shell_argv(Shell shell, const std::optional<std::string> &command,
+                                            const std::optional<std::string> &dir,
+                                            bool auto_close) {
+  std::vector<std::string> argv;
+  switch (shell) {
+  case Shell::Cmd: {
+    if (command && is_multi_line(*command)) {
+      auto path = create_temp_batch_file(*command, dir, true, "ext");
+      if (!path)
+        return std::move(path).take_error();
+      return std::vector<std::string>{"cmd", auto_close ? "/C" : "/K", *path};
+    }
+    argv = {"cmd", command && auto_close ? "/C" : "/K"};
+    std::string text;
+    if (dir)
+      text = "cd /d \"" + *dir + "\"";
+    if (command)
+      text += dir ? " && " + *command : *command;
+    if (command || dir)
+      argv.push_back(text);
+    return argv;
+  }
+  case Shell::Powershell: {
+    argv = {"powershell"};
+    if (!auto_close)
+      argv.push_back("-NoExit");
+    argv.push_back("-Command");
+    std::string script;
+    if (dir)
+      script = "cd '" + replace_all(*dir, "'", "''") + "'";
+    if (command) {
+      auto r = replace_all(*command, "\n", "; ");
+      auto e = replace_all(r, "'", "''");
+      script += (dir ? "; " : "") + ("Write-Host '> " + e + "' -ForegroundColor Green; " + r);
+    }
+    if (command || dir)
+      argv.push_back(script);
+    return argv;
+  }
+  case Shell::Bash: {
+    std::string script;
+    std::string cd = dir ? "cd '" + replace_all(*dir, "'", "'\\''") + "' && " : "";
+    if (!command) {
+      script = cd + "bash";
+    } else {
+      auto r = replace_all(*command, "\n", " && ");
+      auto e = replace_all(r, "'", "'\\''");
+      script =
+          cd + "echo '\\033[0;32m> " + e + "\\033[0m' && " + r + (auto_close ? "" : " && bash");
+    }
+    return std::vector<std::string>{"bash", "-c", script};
+  }
+  case Shell::Sh:
+    break;
+  }
+  return fail(unsupported_shell("sh"));
+}
+
+} // namespace
+
+Result<std::string> open_terminal(commands::Context &c) {
+  auto shell_text = c.args.text("shell");
+  if (!shell_text)
+    return std::move(shell_text).take_error();
+  auto command = c.args.optional_text("command");
+  if (!command)
+    return std::move(command).take_error();
+  auto directory = c.args.optional_text("workingDirectory");
+  if (!directory)
+    return std::move(directory).take_error();
+  auto auto_close = c.args.optional_boolean("autoClose");
+  if (!auto_close)
+    return std::move(auto_close).take_error();
+  bool close = auto_close->value_or(false);
+
+  std::cout << "Opening terminal: " << *shell_text << " " << command->value_or("")
+            << " (autoClose: " << close << ")" << std::endl;
+  auto shell = parse_shell(*shell_text);
+  if (!shell || *shell == Shell::Sh)
+    return fail(unsupported_shell(*shell_text));
+
+  auto argv = shell_argv(*shell, *command, *directory, close);
+  if (!argv)
+    return std::move(argv).take_error();
+  // The emulator is given the shell by its full path where the search finds it, so the program
+  // search (and powershell's fallback to pwsh) is ours, not the emulator's.
+  std::string program = shell_program(*shell);
+  auto found = platform::find_program(program);
+  (*argv)[0] = found ? *found : program;
+
+  platform::SpawnRequest request;
+  request.in = request.out = request.err = platform::Stdio::Inherit;
+  for (const auto &emulator : emulators) {
+    if (!platform::find_program(emulator.program))
+      continue;
+    request.program = emulator.program;
+    request.args = {emulator.option};
+    break;
+  }
+  if (request.program.empty())
+    return fail("Failed to open terminal: " + std::string(platform::program_not_found));
+  request.args.insert(request.args.end(), argv->begin(), argv->end());
+  auto child = platform::spawn(request);
+  if (!child)
+    return fail("Failed to open terminal: " + child.error());
+  platform::reap_detached(c.pool.io(), child->pid);
+  return std::string("null");
+}
+
+} // namespace tsl::actions

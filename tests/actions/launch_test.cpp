@@ -1,0 +1,255 @@
+#include "platform/process.h"
+#include "test_env.h"
+#include "json/reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+using namespace tsl;
+using namespace tsl::testing;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Argv = std::vector<std::string>;
+
+namespace {
+
+class Launch : public ::testing::Test {
+protected:
+  void SetUp() override {
+    action_world();
+    clear_records();
+    for (auto t : {"x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal", "xterm"})
+      fs::remove(action_world().bin / t);
+  }
+  Argv only(const std::string &name) {
+    auto all = recorded(name);
+    EXPECT_EQ(all.size(), 1u) << name;
+    return all.empty() ? Argv{} : all[0];
+  }
+  void settle() {
+    for (int i = 0; i < 100 && child_count() > 0; ++i)
+      std::this_thread::sleep_for(20ms);
+  }
+  Bench bench;
+};
+
+std::string found(const std::string &name) { return platform::find_program(name).value_or(name); }
+
+TEST_F(Launch, ConsoleWindowsGetTheShellArgvOfTheirTables) {
+  install_standin("record.sh", "x-terminal-emulator");
+  struct Case {
+    std::string args;
+    Argv argv; // after the emulator's -e
+  };
+  const std::string cmd = found("cmd"), bash = found("bash");
+  const Case cases[] = {
+      {R"("shell":"cmd","command":"dir","workingDirectory":"C:\\Work Files")",
+       {cmd, "/K", "cd /d \"C:\\Work Files\" && dir"}},
+      {R"("shell":"cmd","autoClose":true)", {cmd, "/K"}},
+      {R"("shell":"cmd","command":"dir","autoClose":true)", {cmd, "/C", "dir"}},
+      {R"("shell":"cmd","command":null,"workingDirectory":"D")", {cmd, "/K", "cd /d \"D\""}},
+      {R"("shell":"powershell")", {"powershell", "-NoExit", "-Command"}},
+      {R"("shell":"powershell","command":"a\nb's","workingDirectory":"/Bob's files","autoClose":true)",
+       {"powershell", "-Command",
+        "cd '/Bob''s files'; Write-Host '> a; b''s' -ForegroundColor Green; a; b's"}},
+      {R"("shell":"bash")", {bash, "-c", "bash"}},
+      {R"("shell":"bash","workingDirectory":"/Bob's files")",
+       {bash, "-c", "cd '/Bob'\\''s files' && bash"}},
+      {R"("shell":"bash","command":"echo it's done")",
+       {bash, "-c", "echo '\\033[0;32m> echo it'\\''s done\\033[0m' && echo it's done && bash"}},
+      {R"("shell":"bash","command":"a\r\nb & c | d > \"e\"","autoClose":true)",
+       {bash, "-c",
+        "echo '\\033[0;32m> a\r && b & c | d > \"e\"\\033[0m' && a\r && b & c | d > \"e\""}},
+  };
+  for (const auto &c : cases) {
+    clear_records();
+    auto a = bench.call("open_terminal", "{" + c.args + "}");
+    ASSERT_TRUE(a.ok) << a.text;
+    EXPECT_EQ(a.text, "null");
+    Argv expected = {"-e"};
+    expected.insert(expected.end(), c.argv.begin(), c.argv.end());
+    EXPECT_EQ(only("x-terminal-emulator"), expected) << c.args;
+  }
+  EXPECT_EQ(bench.call("open_terminal", R"({"shell":"sh"})").text, "Unsupported shell: sh");
+  EXPECT_EQ(bench.call("open_terminal", R"({"shell":"Cmd"})").text, "Unsupported shell: Cmd");
+}
+
+TEST_F(Launch, MultiLineCmdConsoleLeavesItsExtBatchFile) {
+  install_standin("record.sh", "x-terminal-emulator");
+  auto a = bench.call("open_terminal",
+                      R"({"shell":"cmd","command":"echo a\necho b","workingDirectory":"/w"})");
+  ASSERT_TRUE(a.ok) << a.text;
+  auto argv = only("x-terminal-emulator");
+  ASSERT_EQ(argv.size(), 4u);
+  EXPECT_EQ(argv[2], "/K");
+  EXPECT_EQ(fs::path(argv[3]).filename().string().rfind("tsl_ext_", 0), 0u);
+  std::ifstream in(argv[3], std::ios::binary);
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "@echo off\ncd /d \"/w\"\necho a\necho b\n");
+}
+
+TEST_F(Launch, TerminalEmulatorsAreTriedInOrder) {
+  install_standin("record.sh", "xterm");
+  install_standin("record.sh", "konsole");
+  ASSERT_TRUE(bench.call("open_terminal", R"({"shell":"bash"})").ok);
+  EXPECT_EQ(only("konsole"), (Argv{"-e", found("bash"), "-c", "bash"}));
+  clear_records();
+  install_standin("record.sh", "gnome-terminal");
+  ASSERT_TRUE(bench.call("open_terminal", R"({"shell":"bash"})").ok);
+  EXPECT_EQ(only("gnome-terminal"), (Argv{"--", found("bash"), "-c", "bash"}));
+  clear_records();
+  install_standin("record.sh", "xfce4-terminal");
+  fs::remove(action_world().bin / "gnome-terminal");
+  fs::remove(action_world().bin / "konsole");
+  ASSERT_TRUE(bench.call("open_terminal", R"({"shell":"bash"})").ok);
+  EXPECT_EQ(only("xfce4-terminal"), (Argv{"-x", found("bash"), "-c", "bash"}));
+  for (auto t : {"xterm", "xfce4-terminal"})
+    fs::remove(action_world().bin / t);
+  bool system_has_one = false;
+  for (auto t : {"x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal", "xterm"})
+    system_has_one = system_has_one || platform::find_program(t);
+  if (!system_has_one) {
+    EXPECT_EQ(bench.call("open_terminal", R"({"shell":"bash"})").text,
+              "Failed to open terminal: program not found");
+  }
+}
+
+TEST_F(Launch, FilesOpenAsProgramsWithTheirArgumentsOrWithTheirHandler) {
+  install_standin("record.sh", "tool");
+  auto tool = (action_world().bin / "tool").string();
+  const Argv tricky = {"", "a b", "$HOME", "x;y&z|w", "'\"", "%PATH%", "^!()<>"};
+  std::string list = "[";
+  for (const auto &a : tricky)
+    list += (list.size() > 1 ? "," : "") + json_quote(a);
+  list += "]";
+  auto a = bench.call("open_file", R"({"path":)" + json_quote(tool) + R"(,"args":)" + list + "}");
+  ASSERT_TRUE(a.ok) << a.text;
+  EXPECT_EQ(only("tool"), tricky);
+  for (auto args : {"", R"(,"args":null)", R"(,"args":[])"}) {
+    clear_records();
+    ASSERT_TRUE(bench.call("open_file", R"({"path":)" + json_quote(tool) + args + "}").ok);
+    EXPECT_EQ(only("tool"), Argv{});
+  }
+
+  auto docs = action_world().root.path() / "R&D files";
+  fs::create_directories(docs);
+  std::ofstream(docs / "plan.txt") << "plain text\n";
+  clear_records();
+  a = bench.call("open_file", R"({"path":)" + json_quote((docs / "plan.txt").string()) +
+                                  R"(,"args":["ignored"]})");
+  ASSERT_TRUE(a.ok) << a.text;
+  EXPECT_EQ(only("fakeopener"), Argv{(docs / "plan.txt").string()});
+  clear_records();
+  ASSERT_TRUE(bench.call("open_file", R"({"path":)" + json_quote(docs.string()) + "}").ok);
+  EXPECT_EQ(only("fakeopener"), Argv{docs.string()});
+
+  a = bench.call("open_file", R"({"path":"/no/such/file.txt"})");
+  EXPECT_EQ(a.text, "Failed to open file: No such file or directory (os error 2)");
+  std::ofstream(docs / "blob.bin", std::ios::binary) << std::string("\x00\x01\x02\xFF", 4);
+  a = bench.call("open_file", R"({"path":)" + json_quote((docs / "blob.bin").string()) + "}");
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.text.rfind("Failed to open file: ", 0), 0u);
+}
+
+TEST_F(Launch, BrowsersComeFromDesktopEntries) {
+  auto a = bench.call("get_installed_browsers", "{}");
+  ASSERT_TRUE(a.ok);
+  auto v = json::parse(a.text, json::Mode::Arguments);
+  std::vector<std::string> got;
+  for (const auto &b : v->as_array())
+    got.push_back(b.find("name")->as_string() + "|" + b.find("path")->as_string() + "|" +
+                  b.find("icon")->as_string());
+  std::sort(got.begin(), got.end());
+  auto bin = action_world().bin.string();
+  EXPECT_EQ(got, (std::vector<std::string>{"Fake Browser|" + bin + "/fakebrowser|Globe",
+                                           "Firefox Test|" + bin + "/fire fox|Firefox"}));
+  EXPECT_EQ(a.text.rfind("[{\"name\":", 0), 0u);
+}
+
+TEST_F(Launch, UrlsOpenByTheirWay) {
+  const std::string url = "http://127.0.0.1:1/a?b=1&c=2|d;e=$(f)%PATH%'\"";
+  auto fire = (action_world().bin / "fire fox").string();
+  // A given browser, private: a name no row knows gets every private flag.
+  ASSERT_TRUE(bench
+                  .call("open_url_in_browser", R"({"url":)" + json_quote(url) +
+                                                   R"(,"browserPath":)" + json_quote(fire) +
+                                                   R"(,"privateMode":true})")
+                  .ok);
+  EXPECT_EQ(only("fire fox"),
+            (Argv{"--incognito", "--private-window", "-inprivate", "--private", url}));
+  install_standin("record.sh", "firefox");
+  clear_records();
+  ASSERT_TRUE(bench
+                  .call("open_url_in_browser",
+                        R"({"url":"http://a","browserPath":"firefox","privateMode":true})")
+                  .ok);
+  EXPECT_EQ(only("firefox"), (Argv{"--private-window", "http://a"}));
+  clear_records();
+  ASSERT_TRUE(bench
+                  .call("open_url_in_browser", R"({"url":)" + json_quote(url) +
+                                                   R"(,"browserPath":)" + json_quote(fire) + "}")
+                  .ok);
+  EXPECT_EQ(only("fire fox"), (Argv{url}));
+  // The default browser in private mode: its Exec's program with the flags.
+  clear_records();
+  ASSERT_TRUE(
+      bench
+          .call("open_url_in_browser",
+                R"({"url":)" + json_quote(url) + R"(,"browserPath":"default","privateMode":true})")
+          .ok);
+  EXPECT_EQ(only("fakebrowser"),
+            (Argv{"--incognito", "--private-window", "-inprivate", "--private", url}));
+  // The system's handler of the scheme, through its desktop entry.
+  for (auto args : {R"(,"browserPath":"default")", R"(,"privateMode":true)", ""}) {
+    clear_records();
+    auto a = bench.call("open_url_in_browser", R"({"url":)" + json_quote(url) + args + "}");
+    ASSERT_TRUE(a.ok) << a.text;
+    EXPECT_EQ(only("fakebrowser"), (Argv{"--new-window", url})) << args;
+  }
+  EXPECT_EQ(bench.call("open_url_in_browser", R"({"url":"http://x","browserPath":"Default"})").text,
+            "Failed to open URL in Default: program not found");
+  EXPECT_EQ(bench.call("open_url_in_browser", R"({"url":"http://x","browserPath":""})").text,
+            "Failed to open URL in : program not found");
+  auto a = bench.call("open_url_in_browser", R"({"url":"nosuchscheme:thing"})");
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.text.rfind("Failed to open URL: ", 0), 0u);
+}
+
+TEST_F(Launch, ManyLaunchesLeaveNoZombieAndNoDescriptor) {
+  install_standin("record.sh", "x-terminal-emulator");
+  install_standin("record.sh", "tool");
+  auto tool = (action_world().bin / "tool").string();
+  auto fire = (action_world().bin / "fire fox").string();
+  auto text = action_world().root.path() / "n.txt";
+  std::ofstream(text) << "x";
+  auto once = [&] {
+    ASSERT_TRUE(bench.call("open_terminal", R"({"shell":"bash","command":"true"})").ok);
+    ASSERT_TRUE(bench.call("open_file", R"({"path":)" + json_quote(tool) + "}").ok);
+    ASSERT_TRUE(bench.call("open_file", R"({"path":)" + json_quote(text.string()) + "}").ok);
+    ASSERT_TRUE(bench
+                    .call("open_url_in_browser",
+                          R"({"url":"http://a","browserPath":)" + json_quote(fire) + "}")
+                    .ok);
+    ASSERT_TRUE(bench
+                    .call("open_url_in_browser",
+                          R"({"url":"http://a","browserPath":"default","privateMode":true})")
+                    .ok);
+    ASSERT_TRUE(bench.call("open_url_in_browser", R"({"url":"http://a"})").ok);
+    ASSERT_TRUE(bench.call("get_installed_browsers", "{}").ok);
+  };
+  once();
+  settle();
+  auto fds = open_descriptor_count();
+  for (int i = 0; i < 15; ++i)
+    once();
+  settle();
+  EXPECT_EQ(zombie_children(), 0u);
+  EXPECT_EQ(child_count(), 0u);
+  EXPECT_EQ(open_descriptor_count(), fds);
+}
+
+} // namespace

@@ -1,0 +1,248 @@
+#include "platform/process.h"
+#include "test_env.h"
+#include "json/reader.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+using namespace tsl;
+using namespace tsl::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+  bool success;
+  std::string out, err;
+  std::optional<int64_t> code;
+  std::optional<std::string> error;
+};
+
+RunResult parse_result(const std::string &text) {
+  auto v = json::parse(text, json::Mode::Arguments);
+  EXPECT_TRUE(v) << text;
+  RunResult r{};
+  EXPECT_EQ(v->as_object().size(), 5u);
+  EXPECT_EQ(v->as_object()[0].key, "success");
+  r.success = v->find("success")->as_bool();
+  r.out = v->find("stdout")->as_string();
+  r.err = v->find("stderr")->as_string();
+  if (auto c = v->find("exitCode"); !c->is_null())
+    r.code = c->type() == json::Value::Type::UInt ? int64_t(c->as_uint()) : c->as_int();
+  if (auto e = v->find("error"); !e->is_null())
+    r.error = e->as_string();
+  return r;
+}
+
+class RunCommand : public ::testing::Test {
+protected:
+  void SetUp() override {
+    action_world();
+    clear_records();
+  }
+  RunResult run(const std::string &args) {
+    auto a = bench.call("execute_command", args);
+    EXPECT_TRUE(a.ok) << a.text;
+    return parse_result(a.text);
+  }
+  Bench bench;
+};
+
+std::vector<fs::path> batch_files(const std::string &tag) {
+  std::vector<fs::path> out;
+  for (const auto &e : fs::directory_iterator(fs::temp_directory_path()))
+    if (e.path().filename().string().rfind("tsl_" + tag + "_", 0) == 0)
+      out.push_back(e.path());
+  return out;
+}
+
+TEST_F(RunCommand, CollectsOutputAndExitCodes) {
+  auto r = run(R"({"shell":"sh","command":"printf 'out'; printf 'err' >&2; exit 3"})");
+  EXPECT_FALSE(r.success);
+  EXPECT_EQ(r.out, "out");
+  EXPECT_EQ(r.err, "err");
+  EXPECT_EQ(r.code, 3);
+  EXPECT_EQ(r.error, std::nullopt);
+
+  r = run(R"({"shell":"bash","command":"echo hello","timeoutSeconds":null,"extra":5})");
+  EXPECT_TRUE(r.success);
+  EXPECT_EQ(r.out, "hello\n");
+  EXPECT_EQ(r.code, 0);
+
+  r = run(R"({"shell":"sh","command":"printf 'a\\377b'"})");
+  EXPECT_EQ(r.out, "a\xEF\xBF\xBD"
+                   "b");
+
+  // Standard input is the null device: a read ends at once.
+  r = run(R"({"shell":"sh","command":"cat; echo done"})");
+  EXPECT_EQ(r.out, "done\n");
+
+  // Children run in a session of their own, without a controlling terminal.
+  r = run(R"({"shell":"sh","command":"ps -o sid= -p $$; echo $$"})");
+  std::istringstream ids(r.out);
+  std::string sid, pid;
+  ids >> sid >> pid;
+  EXPECT_EQ(sid, pid);
+}
+
+TEST_F(RunCommand, TextsReachTheShellUnchangedAsOneArgument) {
+  const std::string text = "echo \"a  b\" '$HOME' `x` $(y) ; & | > < ^ % ! \\ \"\"";
+  auto r = run(R"({"shell":"cmd","command":)" + json_quote(text) + "}");
+  EXPECT_TRUE(r.success) << r.err;
+  auto argv = recorded("cmd");
+  ASSERT_EQ(argv.size(), 1u);
+  EXPECT_EQ(argv[0], (std::vector<std::string>{"/C", text}));
+  EXPECT_EQ(r.out, text + "\n");
+
+  // sh receives the text as its -c script: what it prints is its own reading of it.
+  r = run(R"({"shell":"sh","command":"printf '[%s]' \"$0\" ''","workingDirectory":"/"})");
+  EXPECT_EQ(r.out, "[sh][]");
+}
+
+TEST_F(RunCommand, StartFailuresAreAnsweredInTheResult) {
+  auto r = run(R"({"shell":"sh","command":"true","workingDirectory":"/no/such/dir"})");
+  EXPECT_FALSE(r.success);
+  EXPECT_EQ(r.error, "Failed to execute command: No such file or directory (os error 2)");
+  EXPECT_EQ(r.code, std::nullopt);
+  EXPECT_EQ(r.out, "");
+
+  r = run(R"({"shell":"powershell","command":"Get-Date"})");
+  EXPECT_EQ(r.error, "Failed to execute command: program not found");
+
+  for (auto shell : {"pwsh", "CMD", "bash "}) {
+    auto a =
+        bench.call("execute_command", R"({"shell":")" + std::string(shell) + R"(","command":"x"})");
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.text, "Unsupported shell: " + std::string(shell));
+  }
+  auto a = bench.call("execute_command",
+                      R"({"shell":"sh","command":"touch never","timeoutSeconds":2.5})");
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.text.rfind(
+                "invalid args `timeoutSeconds` for command `execute_command`: invalid type: ", 0),
+            0u)
+      << a.text;
+}
+
+TEST_F(RunCommand, MultiLineCmdRunsABatchFileThatIsGoneWithTheAnswer) {
+  auto dir = action_world().root.path() / "work 100%";
+  fs::create_directories(dir);
+  auto r = run(R"({"shell":"cmd","command":"echo one\r\necho two","workingDirectory":)" +
+               json_quote(dir.string()) + "}");
+  EXPECT_TRUE(r.success);
+  EXPECT_EQ(r.out, "@echo on\ncd /d \"" + action_world().root.path().string() +
+                       "/work 100%%\"\necho one\r\necho two\n");
+  auto argv = recorded("cmd");
+  ASSERT_EQ(argv.size(), 1u);
+  ASSERT_EQ(argv[0].size(), 2u);
+  EXPECT_EQ(argv[0][0], "/C");
+  EXPECT_EQ(fs::path(argv[0][1]).filename().string().rfind("tsl_exec_", 0), 0u);
+  EXPECT_FALSE(fs::exists(argv[0][1]));
+}
+
+TEST_F(RunCommand, ATimeOutAnswersAtOnceLeavesTheProcessRunningAndKeepsItsBatchFile) {
+  auto marker = action_world().root.path() / "late-marker";
+  auto r = run(R"({"shell":"sh","command":"sleep 1; touch )" + marker.string() +
+               R"(","timeoutSeconds":0})");
+  EXPECT_EQ(r.error, "Command timed out after 0 seconds");
+  EXPECT_FALSE(r.success);
+  EXPECT_EQ(r.code, std::nullopt);
+  for (int i = 0; i < 100 && !fs::exists(marker); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(fs::exists(marker)) << "the process was stopped at the time-out";
+
+  // cmd still reads its batch file after the time-out: the file must be there until cmd ends.
+  setenv("TSL_CMD_DELAY", "1", 1);
+  r = run(R"({"shell":"cmd","command":"echo a\necho b","timeoutSeconds":0})");
+  EXPECT_EQ(r.error, "Command timed out after 0 seconds");
+  auto argv = recorded("cmd");
+  ASSERT_EQ(argv.size(), 1u);
+  auto batch = argv[0].at(1);
+  EXPECT_TRUE(fs::exists(batch)) << "removed while cmd may still read it";
+  for (int i = 0; i < 100 && fs::exists(batch); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(fs::exists(batch)) << "left behind after cmd ended";
+
+  // A huge time-out is a long deadline, not an overflow.
+  r = run(R"({"shell":"sh","command":"echo ok","timeoutSeconds":18446744073709551615})");
+  EXPECT_TRUE(r.success);
+}
+
+TEST_F(RunCommand, ManyRunsLeaveNoZombieAndNoDescriptor) {
+  // Warm up the pool and the io context (its reactor's descriptors are made once, at first use).
+  run(R"({"shell":"sh","command":"true"})");
+  run(R"({"shell":"sh","command":"sleep 0.1","timeoutSeconds":0})");
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  auto fds = open_descriptor_count();
+  for (int i = 0; i < 60; ++i) {
+    auto r = run(R"({"shell":"sh","command":"echo x; echo y >&2"})");
+    ASSERT_TRUE(r.success);
+  }
+  run(R"({"shell":"cmd","command":"a\nb"})");
+  run(R"({"shell":"sh","command":"true","workingDirectory":"/no/such"})");
+  run(R"({"shell":"sh","command":"sleep 0.3","timeoutSeconds":0})");
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  EXPECT_EQ(zombie_children(), 0u);
+  EXPECT_EQ(child_count(), 0u);
+  EXPECT_EQ(open_descriptor_count(), fds);
+  EXPECT_TRUE(batch_files("exec").empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RunCommand, ChildrenGetDefaultSigpipeAndNoDescriptorOfOurs) {
+  // With SIGPIPE left ignored, yes would complain of a broken pipe instead of ending quietly.
+  auto r = run(R"({"shell":"sh","command":"yes | head -n 1"})");
+  EXPECT_EQ(r.out, "y\n");
+  EXPECT_EQ(r.err, "");
+  int leaked = ::open("/dev/null", O_RDONLY); // deliberately without O_CLOEXEC
+  ASSERT_GE(leaked, 3);
+  r = run(R"({"shell":"sh","command":"ls /proc/$$/fd | sort -n | tr '\\n' ' '"})");
+  ::close(leaked);
+  EXPECT_EQ(r.out, "0 1 2 ");
+}
+
+TEST_F(RunCommand, ProgramSearchTakesOwnFolderThenAbsolutePathEntries) {
+  auto own = fs::path(platform::executable_directory()) / "tsl-search-probe";
+  auto in_path = action_world().bin / "tsl-search-probe";
+  std::ofstream(in_path) << "#!/bin/sh\n";
+  fs::permissions(in_path, fs::perms::owner_all);
+  EXPECT_EQ(platform::find_program("tsl-search-probe"), in_path.string());
+  std::ofstream(own) << "#!/bin/sh\n";
+  fs::permissions(own, fs::perms::owner_all);
+  EXPECT_EQ(platform::find_program("tsl-search-probe"), own.string());
+  fs::remove(own);
+  fs::remove(in_path);
+
+  // Never the current directory, also not through a relative or empty PATH entry.
+  auto cwd = action_world().root.path() / "cwd";
+  fs::create_directories(cwd);
+  std::ofstream(cwd / "tsl-here-only") << "#!/bin/sh\n";
+  fs::permissions(cwd / "tsl-here-only", fs::perms::owner_all);
+  auto saved_cwd = fs::current_path();
+  fs::current_path(cwd);
+  std::string saved_path = std::getenv("PATH");
+  setenv("PATH", (".::cwd:" + saved_path).c_str(), 1);
+  EXPECT_EQ(platform::find_program("tsl-here-only"), std::nullopt);
+  setenv("PATH", saved_path.c_str(), 1);
+  fs::current_path(saved_cwd);
+
+  // powershell falls back to pwsh.
+  install_standin("cmd.sh", "pwsh");
+
+  auto r = run(R"({"shell":"powershell","command":"Get-Date"})");
+  fs::remove(action_world().bin / "pwsh");
+  EXPECT_TRUE(r.success) << r.error.value_or("");
+  auto argv = recorded("cmd");
+  ASSERT_EQ(argv.size(), 1u);
+  EXPECT_EQ(argv[0], (std::vector<std::string>{"-Command", "Get-Date"}));
+}
+
+} // namespace

@@ -1,0 +1,232 @@
+#include "test_env.h"
+#include "json/reader.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+using namespace tsl;
+using namespace tsl::testing;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+class Sessions : public ::testing::Test {
+protected:
+  void SetUp() override {
+    action_world();
+    clear_records();
+  }
+  // Everything the session sent on one stream, joined.
+  std::string stream_of(const std::string &id, const std::string &type) {
+    std::string out;
+    for (const auto &e : bench.app.events()) {
+      if (e.name != "terminal-output-" + id)
+        continue;
+      auto v = json::parse(e.payload, json::Mode::Arguments);
+      if (v->find("type")->as_string() == type)
+        out += v->find("data")->as_string();
+    }
+    return out;
+  }
+  bool wait_for_output(const std::string &id, const std::string &text,
+                       std::chrono::milliseconds limit = 10s) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+      if (stream_of(id, "stdout").find(text) != std::string::npos)
+        return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+  std::optional<std::string> exit_payload(const std::string &id,
+                                          std::chrono::milliseconds limit = 10s) {
+    std::optional<std::string> found;
+    bench.app.wait_events(
+        [&](const std::vector<Event> &events) {
+          for (const auto &e : events)
+            if (e.name == "terminal-output-" + id &&
+                e.payload.find("\"type\":\"exit\"") != std::string::npos) {
+              found = e.payload;
+              return true;
+            }
+          return false;
+        },
+        limit);
+    return found;
+  }
+  Bench::Answer start(const std::string &id, const std::string &shell, const std::string &command,
+                      const std::string &extra = "") {
+    return bench.call("execute_command_stream", R"({"sessionId":")" + id + R"(","shell":")" +
+                                                    shell + R"(","command":)" +
+                                                    json_quote(command) + extra + "}");
+  }
+  Bench::Answer input(const std::string &id, const std::string &text) {
+    return bench.call("send_terminal_input",
+                      R"({"sessionId":")" + id + R"(","input":)" + json_quote(text) + "}");
+  }
+  Bench bench;
+};
+
+TEST_F(Sessions, ShellReadsFirstInputThenTypedInputAndEnds) {
+  auto a = start("s1", "bash", "echo first-$((1+1))");
+  ASSERT_TRUE(a.ok) << a.text;
+  EXPECT_EQ(a.text, "null");
+  ASSERT_TRUE(wait_for_output("s1", "first-2\r\n")) << stream_of("s1", "stdout");
+  EXPECT_EQ(input("s1", "").text, "null");
+  auto typed = input("s1", "echo typed; exit 7\n");
+  EXPECT_TRUE(typed.ok) << typed.text;
+  auto exit = exit_payload("s1");
+  ASSERT_TRUE(exit);
+  EXPECT_EQ(*exit, R"({"code":7,"success":false,"type":"exit"})");
+  EXPECT_TRUE(wait_for_output("s1", "typed\r\n"));
+  // The entry goes with the shell.
+  for (int i = 0; i < 100; ++i) {
+    if (!input("s1", "x").ok)
+      break;
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(input("s1", "x").text, "No active process found for session: s1");
+}
+
+TEST_F(Sessions, OutputIsChunkedAndLineEndsBecomeCrLf) {
+  ASSERT_TRUE(start("s2", "sh",
+                    "printf 'a\\r\\nb\\nc\\rd|x\\r\\r\\n|'; head -c 2500 /dev/zero | tr '\\0' z; "
+                    "printf 'E' >&2; exit 0")
+                  .ok);
+  ASSERT_TRUE(exit_payload("s2"));
+  ASSERT_TRUE(wait_for_output("s2", std::string(2500, 'z')));
+  auto out = stream_of("s2", "stdout");
+  EXPECT_NE(out.find("a\r\nb\r\nc\rd|x\r\r\n|"), std::string::npos) << out;
+  for (const auto &e : bench.app.events()) {
+    auto v = json::parse(e.payload, json::Mode::Arguments);
+    if (auto d = v->find("data")) {
+      EXPECT_LE(d->as_string().size(), 1024u + 200u); // CRs may be added
+    }
+  }
+  std::size_t z_chunks = 0;
+  for (const auto &e : bench.app.events())
+    z_chunks += e.payload.find("zzz") != std::string::npos;
+  EXPECT_GE(z_chunks, 3u);
+  EXPECT_NE(stream_of("s2", "stderr").find("E"), std::string::npos);
+  // Payload members in alphabetical order.
+  EXPECT_EQ(bench.app.events().front().payload.rfind("{\"data\":", 0), 0u);
+}
+
+TEST_F(Sessions, StartFailuresRejectAndSendNothing) {
+  auto a = start("s3", "sh", "true", R"(,"workingDirectory":"/no/such/dir")");
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.text, "Failed to spawn command: No such file or directory (os error 2)");
+  a = start("s3", "powershell", "x");
+  EXPECT_EQ(a.text, "Failed to spawn command: program not found");
+  a = start("s3", "PowerShell", "x");
+  EXPECT_EQ(a.text, "Unsupported shell: PowerShell");
+  EXPECT_TRUE(bench.app.events().empty());
+  EXPECT_EQ(input("s3", "x").text, "No active process found for session: s3");
+}
+
+TEST_F(Sessions, CmdOneLineGetsQKAndFirstInputMultiLineABatchFile) {
+  ASSERT_TRUE(start("c1", "cmd", "echo from-cmd; exit 0").ok);
+  ASSERT_TRUE(exit_payload("c1"));
+  EXPECT_TRUE(wait_for_output("c1", "from-cmd\r\n"));
+  auto argv = recorded("cmd");
+  ASSERT_EQ(argv.size(), 1u);
+  EXPECT_EQ(argv[0], (std::vector<std::string>{"/Q", "/K"}));
+
+  clear_records();
+  ASSERT_TRUE(start("c2", "cmd", "echo a\necho b").ok);
+  auto exit = exit_payload("c2");
+  ASSERT_TRUE(exit);
+  EXPECT_EQ(*exit, R"({"code":0,"success":true,"type":"exit"})");
+  EXPECT_TRUE(wait_for_output("c2", "@echo on\r\necho a\r\necho b\r\n"));
+  argv = recorded("cmd");
+  ASSERT_EQ(argv.size(), 1u);
+  ASSERT_EQ(argv[0].size(), 2u);
+  EXPECT_EQ(argv[0][0], "/C");
+  EXPECT_EQ(fs::path(argv[0][1]).filename().string().rfind("tsl_stream_", 0), 0u);
+  for (int i = 0; i < 100 && fs::exists(argv[0][1]); ++i)
+    std::this_thread::sleep_for(20ms);
+  EXPECT_FALSE(fs::exists(argv[0][1]));
+}
+
+TEST_F(Sessions, AShellThatDoesNotReadHoldsUpNoOtherSession) {
+  auto pid_file = action_world().root.path() / "stuck.pid";
+  ASSERT_TRUE(start("stuck", "sh", "echo $$ > " + pid_file.string() + "; sleep 600").ok);
+  for (int i = 0; i < 200 && !fs::exists(pid_file); ++i)
+    std::this_thread::sleep_for(20ms);
+  std::this_thread::sleep_for(100ms);
+  // Far more than a pipe holds: this write cannot end while the shell sleeps.
+  auto blocked = bench.send("send_terminal_input", R"({"sessionId":"stuck","input":)" +
+                                                       json_quote(std::string(1 << 20, 'x')) + "}");
+  std::this_thread::sleep_for(200ms);
+  EXPECT_FALSE(blocked->answered());
+
+  ASSERT_TRUE(start("free", "sh", "echo started").ok);
+  ASSERT_TRUE(wait_for_output("free", "started"));
+  for (int i = 0; i < 5; ++i) {
+    auto a = input("free", "echo line" + std::to_string(i) + "\n");
+    ASSERT_TRUE(a.ok) << a.text;
+  }
+  ASSERT_TRUE(input("free", "exit 0\n").ok);
+  ASSERT_TRUE(exit_payload("free", 5s)) << "a stuck session held up another one";
+  auto out = stream_of("free", "stdout");
+  std::size_t last = 0;
+  for (int i = 0; i < 5; ++i) {
+    auto at = out.find("line" + std::to_string(i) + "\r\n");
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_GE(at, last);
+    last = at;
+  }
+
+  // End the stuck shell ourselves (by its own pid): its pending input then fails.
+  std::ifstream in(pid_file);
+  pid_t pid = 0;
+  in >> pid;
+  ASSERT_GT(pid, 0);
+  ::kill(-pid, SIGKILL);
+  ASSERT_TRUE(blocked->wait(10s));
+  EXPECT_FALSE(blocked->ok());
+  EXPECT_EQ(blocked->text().rfind("Failed to write to stdin: ", 0), 0u) << blocked->text();
+}
+
+TEST_F(Sessions, ASecondStartUnderTheSameIdTakesTheEntry) {
+  ASSERT_TRUE(start("dup", "sh", "read line; echo first-got-$line").ok);
+  std::this_thread::sleep_for(700ms); // the first input has been read
+  ASSERT_TRUE(start("dup", "sh", "echo second-ready").ok);
+  // The first shell's input was closed: its read ends empty and the shell ends.
+  auto exit = exit_payload("dup");
+  ASSERT_TRUE(exit);
+  EXPECT_TRUE(wait_for_output("dup", "first-got-\r\n"));
+  // The first shell's end removed the entry under the id.
+  for (int i = 0; i < 100; ++i) {
+    if (!input("dup", "").ok)
+      break;
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(input("dup", "x").text, "No active process found for session: dup");
+}
+
+TEST_F(Sessions, ManySessionsLeaveNoZombieAndNoDescriptor) {
+  ASSERT_TRUE(start("warm", "sh", "exit 0").ok);
+  ASSERT_TRUE(exit_payload("warm"));
+  std::this_thread::sleep_for(200ms);
+  auto fds = open_descriptor_count();
+  for (int i = 0; i < 30; ++i) {
+    auto id = "many" + std::to_string(i);
+    ASSERT_TRUE(start(id, i % 2 ? "bash" : "sh", "echo hi; exit 0").ok);
+  }
+  for (int i = 0; i < 30; ++i)
+    ASSERT_TRUE(exit_payload("many" + std::to_string(i)));
+  ASSERT_TRUE(start("mb", "cmd", "a\nb").ok);
+  ASSERT_TRUE(exit_payload("mb"));
+  std::this_thread::sleep_for(800ms);
+  EXPECT_EQ(zombie_children(), 0u);
+  EXPECT_EQ(child_count(), 0u);
+  EXPECT_EQ(open_descriptor_count(), fds);
+}
+
+} // namespace

@@ -1,0 +1,207 @@
+#include "test_env.h"
+
+#include "platform/process.h"
+#include "json/reader.h"
+#include "json/writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace tsl::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void write_file(const fs::path &path, const std::string &text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string read_all(const fs::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void write_desktop_entries(ActionWorld &w) {
+  auto apps = w.home / "data-home" / "applications";
+  auto entry = [&](const std::string &id, const std::string &body) {
+    write_file(apps / id, "[Desktop Entry]\nType=Application\n" + body);
+  };
+  entry("fakebrowser.desktop",
+        "Name=Fake Browser\nExec=" + (w.bin / "fakebrowser").string() +
+            " --new-window %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n");
+  entry("firefox-test.desktop", "Name=Firefox Test\nExec=\"" + (w.bin / "fire fox").string() +
+                                    "\" %U\nCategories=Network;WebBrowser;\n");
+  entry("fakeopener.desktop", "Name=Opener\nExec=" + (w.bin / "fakeopener").string() +
+                                  " %f\nMimeType=text/plain;inode/directory;\nNoDisplay=true\n");
+  write_file(w.home / "config" / "mimeapps.list",
+             "[Default Applications]\nx-scheme-handler/http=fakebrowser.desktop\n"
+             "x-scheme-handler/https=fakebrowser.desktop\ntext/plain=fakeopener.desktop\n"
+             "inode/directory=fakeopener.desktop\n");
+}
+
+void copy_standin(const fs::path &bin, const std::string &script, const std::string &name) {
+  auto target = bin / name;
+  fs::copy_file(fs::path(TSL_STANDIN_DIR) / script, target, fs::copy_options::overwrite_existing);
+  fs::permissions(target, fs::perms::owner_all);
+}
+
+} // namespace
+
+ActionWorld &action_world() {
+  static ActionWorld *world = [] {
+    auto *w = new ActionWorld;
+    w->home = w->root.path() / "home";
+    w->bin = w->root.path() / "bin";
+    w->records = w->root.path() / "records";
+    fs::create_directories(w->bin);
+    fs::create_directories(w->records);
+    fs::create_directories(w->home / "tmp");
+    setenv("HOME", w->home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (w->home / "data-home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (w->home / "config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (w->home / "cache").c_str(), 1);
+    // Only our data folders: no desktop entry of the machine gets in the way.
+    setenv("XDG_DATA_DIRS", (w->root.path() / "no-system-data").c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", (w->root.path() / "no-system-config").c_str(), 1);
+    setenv("TMPDIR", (w->home / "tmp").c_str(), 1);
+    setenv("TSL_RECORD_DIR", w->records.c_str(), 1);
+    unsetenv("http_proxy");
+    unsetenv("https_proxy");
+    unsetenv("HTTPS_PROXY");
+    unsetenv("ALL_PROXY");
+    unsetenv("all_proxy");
+    std::string path =
+        w->bin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+    setenv("PATH", path.c_str(), 1);
+    copy_standin(w->bin, "cmd.sh", "cmd");
+    copy_standin(w->bin, "record.sh", "fakebrowser");
+    copy_standin(w->bin, "record.sh", "fire fox");
+    copy_standin(w->bin, "record.sh", "fakeopener");
+    write_desktop_entries(*w);
+    platform::ignore_sigpipe();
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(action_world().root.path(), ec);
+    });
+    return w;
+  }();
+  return *world;
+}
+
+void install_standin(const std::string &script, const std::string &name) {
+  copy_standin(action_world().bin, script, name);
+}
+
+std::vector<std::vector<std::string>> recorded(const std::string &name, std::size_t count,
+                                               std::chrono::milliseconds limit) {
+  auto until = std::chrono::steady_clock::now() + limit;
+  std::vector<std::vector<std::string>> out;
+  while (true) {
+    out.clear();
+    for (const auto &e : fs::directory_iterator(action_world().records)) {
+      auto file = e.path().filename().string();
+      if (file.rfind(name + ".", 0) != 0)
+        continue;
+      std::vector<std::string> argv;
+      std::string data = read_all(e.path()), item;
+      for (char c : data) {
+        if (c == '\0') {
+          argv.push_back(item);
+          item.clear();
+        } else {
+          item += c;
+        }
+      }
+      out.push_back(argv);
+    }
+    if (out.size() >= count || std::chrono::steady_clock::now() > until)
+      return out;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+void clear_records() {
+  for (const auto &e : fs::directory_iterator(action_world().records))
+    fs::remove(e.path());
+}
+
+std::size_t open_descriptor_count() {
+  std::size_t n = 0;
+  for (const auto &e : fs::directory_iterator("/proc/self/fd")) {
+    (void)e;
+    ++n;
+  }
+  return n;
+}
+
+namespace {
+
+// Children of this process from /proc: (pid, state).
+std::vector<char> child_states() {
+  std::vector<char> states;
+  std::string self = std::to_string(getpid());
+  for (const auto &e : fs::directory_iterator("/proc")) {
+    auto name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    std::string stat = read_all(e.path() / "stat");
+    auto close = stat.rfind(')');
+    if (close == std::string::npos)
+      continue;
+    std::istringstream rest(stat.substr(close + 2));
+    char state;
+    std::string ppid;
+    rest >> state >> ppid;
+    if (ppid == self)
+      states.push_back(state);
+  }
+  return states;
+}
+
+} // namespace
+
+std::size_t zombie_children() {
+  std::size_t n = 0;
+  for (char s : child_states())
+    n += s == 'Z';
+  return n;
+}
+
+std::size_t child_count() { return child_states().size(); }
+
+std::shared_ptr<CapturedReply> Bench::send(const std::string &name, const std::string &args_json) {
+  auto reply = std::make_shared<CapturedReply>();
+  auto payload = json::parse(args_json, json::Mode::Arguments);
+  if (!payload)
+    ADD_FAILURE() << "bad test JSON: " << args_json;
+  commands::Call call{name, payload ? *payload : json::Value(), "main",
+                      std::make_shared<commands::Answer>(reply)};
+  EXPECT_TRUE(dispatcher.invoke_handler(call));
+  return reply;
+}
+
+Bench::Answer Bench::call(const std::string &name, const std::string &args_json,
+                          std::chrono::milliseconds limit) {
+  auto reply = send(name, args_json);
+  if (!reply->wait(limit))
+    return {false, "<no answer>"};
+  return {reply->ok(), reply->text()};
+}
+
+std::string json_quote(const std::string &text) {
+  std::string out;
+  json::append_quoted(out, text);
+  return out;
+}
+
+} // namespace tsl::testing

@@ -1,0 +1,58 @@
+// The world of the action tests: HOME and the XDG folders in a temporary folder, a bin folder of
+// stand-in programs first on PATH, desktop entries and mimeapps.list for the stand-ins, and helpers
+// to read what the stand-ins recorded and to count descriptors and children.
+#pragma once
+
+#include "commands/dispatcher.h"
+#include "support/fake_app.h"
+#include "support/temp_dir.h"
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tsl::testing {
+
+struct ActionWorld {
+  TempDir root;
+  std::filesystem::path bin, records, home;
+};
+
+// Set up once per test process, before any GIO call.
+ActionWorld &action_world();
+
+// Puts a stand-in (a script of tests/actions/standins) into the bin folder under this name.
+void install_standin(const std::string &script, const std::string &name);
+
+// The argv lists recorded by the stand-in of this name, in no set order; waits up to `limit`
+// until at least `count` are there.
+std::vector<std::vector<std::string>>
+recorded(const std::string &name, std::size_t count = 1,
+         std::chrono::milliseconds limit = std::chrono::seconds(10));
+void clear_records();
+
+std::size_t open_descriptor_count();
+// Children of this process that are zombies, and all children.
+std::size_t zombie_children();
+std::size_t child_count();
+
+// A dispatcher over the real command table with a fake app, and a way to call it.
+struct Bench {
+  FakeApp app{action_world().home / "data"};
+  commands::TaskPool pool;
+  commands::Dispatcher dispatcher{app, pool, commands::command_table()};
+
+  struct Answer {
+    bool ok;
+    std::string text;
+  };
+  std::shared_ptr<CapturedReply> send(const std::string &name, const std::string &args_json);
+  Answer call(const std::string &name, const std::string &args_json,
+              std::chrono::milliseconds limit = std::chrono::seconds(30));
+};
+
+std::string json_quote(const std::string &text); // a JSON string literal
+
+} // namespace tsl::testing
