@@ -45,6 +45,12 @@ std::vector<Bad> common(const std::string &expected, bool is_text) {
 
 Arg text(const std::string &key) { return {key, "\"ok-id\"", common("a string", true)}; }
 Arg boolean(const std::string &key) { return {key, "false", common("a boolean", false)}; }
+Arg whole(const std::string &key) {
+  Arg a{key, "10", common("u64", false)};
+  a.bad.push_back({"-1", "invalid value: integer `-1`, expected u64"});
+  a.bad.push_back({"1e2", "invalid type: floating point `100.0`, expected u64"});
+  return a;
+}
 
 Arg record(const std::string &key, const std::string &name, const std::string &valid,
            std::vector<Bad> faults) {
@@ -90,6 +96,16 @@ std::vector<Row> rows() {
       {"delete_template", {text("id")}},
       {"save_active_theme", {text("themeId")}},
       {"increment_widget_click", {text("widgetId"), boolean("isMonitoring")}},
+      // The widget actions: only refusals are sent, so nothing is ever started.
+      {"execute_command", {text("shell"), text("command")}},
+      {"open_terminal", {text("shell")}},
+      {"open_file", {text("path")}},
+      {"validate_command_security", {text("command")}},
+      {"read_file_preview", {text("path"), whole("maxChars")}},
+      {"execute_command_stream", {text("sessionId"), text("shell"), text("command")}},
+      {"send_terminal_input", {text("sessionId"), text("input")}},
+      {"monitor_http", {text("url"), text("method")}},
+      {"open_url_in_browser", {text("url")}},
       {"save_workspace",
        {record(
            "workspace", "Workspace", workspace,
@@ -161,7 +177,8 @@ const std::set<std::string> without_arguments = {
 
 // Commands of other areas without arguments, tested there.
 const std::set<std::string> other_areas = {"minimize_to_tray", "show_from_tray",
-                                           "open_main_window", "quit_app", "select_file"};
+                                           "open_main_window", "quit_app", "select_file",
+                                           "get_installed_browsers"};
 
 std::string payload(const Row &row, std::size_t skip, const std::string *value) {
   std::string out = "{";
