@@ -10,8 +10,7 @@ namespace {
 
 Result<std::string> greet(Context &c) {
   auto name = c.args.text("name");
-  if (!name)
-    return std::move(name).take_error();
+  if (!name) return std::move(name).take_error();
   std::string out;
   json::append_quoted(out, "Hello, " + *name + "! You've been greeted from C++!");
   return out;
@@ -23,8 +22,7 @@ std::vector<Command> command_table() {
   std::vector<Command> table = {
       {"greet", Run::Sync, greet},
   };
-  for (const auto &command : actions::commands())
-    table.push_back(command);
+  for (const auto &command : actions::commands()) table.push_back(command);
   return table;
 }
 
