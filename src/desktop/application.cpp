@@ -326,10 +326,11 @@ void Application::finish() {
   for (auto &[label, window] : m_windows)
     window->on_destroyed = nullptr;
   m_windows.clear();
-  // A task waiting for a dialog must not wait for a loop that no longer runs.
+  // A task waiting for a dialog must not wait for a loop that no longer runs. The dialog is
+  // only hidden: destroying a file chooser in the middle of its own start-up upsets GTK.
   for (auto &pending : std::exchange(m_dialogs, {})) {
     pending->answer(std::nullopt);
-    gtk_widget_destroy(pending->dialog);
+    gtk_widget_hide(pending->dialog);
   }
 }
 
