@@ -25,7 +25,8 @@ namespace {
 
 bool iterate_until(const bool &flag, int limit_ms) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-  while (!flag && std::chrono::steady_clock::now() < end) g_main_context_iteration(nullptr, TRUE);
+  while (!flag && std::chrono::steady_clock::now() < end)
+    g_main_context_iteration(nullptr, TRUE);
   return flag;
 }
 
@@ -40,7 +41,8 @@ std::string run_js(WebKitWebView *view, const std::string &body) {
       view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject *v, GAsyncResult *r, gpointer data) {
         auto *o = static_cast<Out *>(data);
-        if (JSCValue *value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(v), r, nullptr)) {
+        if (JSCValue *value =
+                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(v), r, nullptr)) {
           char *s = jsc_value_to_string(value);
           o->text = s ? s : "";
           g_free(s);
@@ -55,14 +57,18 @@ std::string run_js(WebKitWebView *view, const std::string &body) {
 
 bool wait_first_frame(WebKitWebView *view) {
   bool loaded = false;
-  auto id = g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView *, WebKitLoadEvent e, gpointer p) {
-                               if (e == WEBKIT_LOAD_FINISHED) *static_cast<bool *>(p) = true;
+  auto id = g_signal_connect(view, "load-changed",
+                             G_CALLBACK(+[](WebKitWebView *, WebKitLoadEvent e, gpointer p) {
+                               if (e == WEBKIT_LOAD_FINISHED)
+                                 *static_cast<bool *>(p) = true;
                              }),
                              &loaded);
-  if (!webkit_web_view_is_loading(view) && webkit_web_view_get_uri(view)) loaded = true;
+  if (!webkit_web_view_is_loading(view) && webkit_web_view_get_uri(view))
+    loaded = true;
   iterate_until(loaded, 60000);
   g_signal_handler_disconnect(view, id);
-  return run_js(view, "await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r))); return 'ok';") == "ok";
+  return run_js(view, "await new Promise(r => requestAnimationFrame(() => "
+                      "requestAnimationFrame(r))); return 'ok';") == "ok";
 }
 
 long pss_tree_kib() {
@@ -70,12 +76,14 @@ long pss_tree_kib() {
   if (DIR *d = opendir("/proc")) {
     while (dirent *e = readdir(d)) {
       int pid = atoi(e->d_name);
-      if (pid <= 0) continue;
+      if (pid <= 0)
+        continue;
       std::ifstream stat("/proc/" + std::string(e->d_name) + "/stat");
       std::string line;
       std::getline(stat, line);
       auto close = line.rfind(')');
-      if (close == std::string::npos) continue;
+      if (close == std::string::npos)
+        continue;
       std::istringstream rest(line.substr(close + 2));
       char state;
       int ppid;
@@ -88,7 +96,8 @@ long pss_tree_kib() {
   for (bool grew = true; grew;) {
     grew = false;
     for (auto [pid, ppid] : parent)
-      if (tree.count(ppid) && tree.insert(pid).second) grew = true;
+      if (tree.count(ppid) && tree.insert(pid).second)
+        grew = true;
   }
   long total = 0;
   for (int pid : tree) {

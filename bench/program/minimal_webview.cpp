@@ -7,8 +7,9 @@
 
 namespace {
 
-const char page[] = "<!doctype html><html lang=\"en\"><head><meta charset=\"UTF-8\"><title>Minimal</title>"
-                    "</head><body><div id=\"app\">Hello</div></body></html>";
+const char page[] =
+    "<!doctype html><html lang=\"en\"><head><meta charset=\"UTF-8\"><title>Minimal</title>"
+    "</head><body><div id=\"app\">Hello</div></body></html>";
 
 void serve(WebKitURISchemeRequest *request, gpointer) {
   GInputStream *stream = g_memory_input_stream_new_from_data(page, sizeof page - 1, nullptr);
@@ -28,7 +29,8 @@ int main(int argc, char **argv) {
   gtk_container_add(GTK_CONTAINER(window), view);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "minimal://localhost/index.html");
   gtk_widget_show_all(window);
-  if (!bench::wait_first_frame(WEBKIT_WEB_VIEW(view))) return 1;
+  if (!bench::wait_first_frame(WEBKIT_WEB_VIEW(view)))
+    return 1;
   std::printf("first_frame_ns=%lld\n", static_cast<long long>(bench::realtime_ns()));
   bench::settle(1500);
   std::printf("pss_kib=%ld\n", bench::pss_tree_kib());

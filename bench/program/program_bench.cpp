@@ -9,10 +9,13 @@
 int main(int argc, char **argv) {
   using namespace tsl::desktop;
   Builder builder = make_builder();
-  Application app(std::move(builder), build_config_on_thread(), std::vector<std::string>(argv, argv + argc));
-  if (!app.start()) return 1;
+  Application app(std::move(builder), build_config_on_thread(),
+                  std::vector<std::string>(argv, argv + argc));
+  if (!app.start())
+    return 1;
   DesktopWindow *main = app.desktop_window("main");
-  if (!main || !bench::wait_first_frame(main->web_view())) return 1;
+  if (!main || !bench::wait_first_frame(main->web_view()))
+    return 1;
   std::printf("first_frame_ns=%lld\n", static_cast<long long>(bench::realtime_ns()));
   bench::settle(1500);
   std::printf("pss_kib=%ld\n", bench::pss_tree_kib());

@@ -43,17 +43,18 @@ TEST(EmbeddedPages, LookUpIsExactAndServingFallsBackInOrder) {
   EXPECT_EQ(look_up("/INDEX.HTML"), nullptr);
   EXPECT_EQ(look_up("/index"), nullptr);
   EXPECT_EQ(look_up("index.html"), nullptr);
-  for (const char *page : {"/index.html", "/tray.html", "/anchor.html", "/anchor-quick-access.html"})
+  for (const char *page :
+       {"/index.html", "/tray.html", "/anchor.html", "/anchor-quick-access.html"})
     EXPECT_NE(look_up(page), nullptr) << page;
 
   struct Case {
     const char *path;
     const char *served;
   };
-  for (auto [path, served] : {Case{"/tray", "/tray.html"}, Case{"/tray.html", "/tray.html"},
-                              Case{"//tray.html", "/tray.html"}, Case{"/", "/index.html"},
-                              Case{"", "/index.html"}, Case{"/Tray", "/index.html"},
-                              Case{"/assets/nothing.js", "/index.html"}}) {
+  for (auto [path, served] :
+       {Case{"/tray", "/tray.html"}, Case{"/tray.html", "/tray.html"},
+        Case{"//tray.html", "/tray.html"}, Case{"/", "/index.html"}, Case{"", "/index.html"},
+        Case{"/Tray", "/index.html"}, Case{"/assets/nothing.js", "/index.html"}}) {
     auto file = serve_path(path);
     ASSERT_TRUE(file) << path;
     EXPECT_EQ(file->key, served) << path;
@@ -98,7 +99,8 @@ TEST(WindowStateFile, RoundTripAndBadEntriesLeftOut) {
 }
 
 TEST(WindowStateFile, PositionKeptOnlyWithACornerOnAMonitor) {
-  std::vector<Monitor> monitors = {{"a", {0, 0}, {1920, 1080}, 1}, {"b", {1920, 0}, {1280, 1024}, 1}};
+  std::vector<Monitor> monitors = {{"a", {0, 0}, {1920, 1080}, 1},
+                                   {"b", {1920, 0}, {1280, 1024}, 1}};
   struct Case {
     Point position;
     bool on;
@@ -123,7 +125,8 @@ TEST(Autostart, EntryRunsTheExecutableWithItsArgumentsQuoted) {
   ASSERT_TRUE(a.enable());
   EXPECT_EQ(a.is_enabled().value(), true);
   auto text = read(*a.entry_path());
-  EXPECT_NE(text.find("\nExec=\"/opt/my apps/tes\\\\\"sa\\\\$line\" \"--autostart\"\n"), std::string::npos)
+  EXPECT_NE(text.find("\nExec=\"/opt/my apps/tes\\\\\"sa\\\\$line\" \"--autostart\"\n"),
+            std::string::npos)
       << text;
   EXPECT_EQ(text.rfind("[Desktop Entry]\nType=Application\n", 0), 0u);
   ASSERT_TRUE(a.disable());
@@ -168,9 +171,15 @@ TEST(Configuration, PermissionSetsAndOpenerScope) {
        })
     EXPECT_EQ(c.allows(label, op), allowed) << label << " " << op;
 
-  for (auto [url, in] : {std::pair{"https://example.org/a", true}, {"http://x", true}, {"mailto:a@b", true},
-                         {"tel:123", true}, {"ftp://x", false}, {"HTTPS://x", false}, {"file:///etc", false},
-                         {"https:/x", false}, {"", false}})
+  for (auto [url, in] : {std::pair{"https://example.org/a", true},
+                         {"http://x", true},
+                         {"mailto:a@b", true},
+                         {"tel:123", true},
+                         {"ftp://x", false},
+                         {"HTTPS://x", false},
+                         {"file:///etc", false},
+                         {"https:/x", false},
+                         {"", false}})
     EXPECT_EQ(c.url_in_scope(url), in) << url;
 }
 

@@ -75,20 +75,24 @@ TEST(Bridge, CallsWithoutTheKeyOrFromForeignPagesRunNothing) {
   // A page that is not ours, even holding the right key: the navigation guard is taken away so
   // a foreign page can load at all.
   auto &other = *s.main;
-  g_signal_handlers_disconnect_matched(other.web_view(), GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
-                                       g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), 0,
-                                       nullptr, nullptr, nullptr);
+  g_signal_handlers_disconnect_matched(
+      other.web_view(), GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
+      g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), 0, nullptr, nullptr, nullptr);
   webkit_web_view_load_html(other.web_view(), "<p>elsewhere</p>", "http://127.0.0.1/");
   ASSERT_TRUE(poll([&] {
     return !webkit_web_view_is_loading(other.web_view()) &&
            std::string(webkit_web_view_get_uri(other.web_view())) == "http://127.0.0.1/";
   }));
   EXPECT_EQ(run_js(other, "return typeof window.__TESSALINE__;"), "\"undefined\"");
-  auto foreign = run_js(other, "return await window.webkit.messageHandlers.tessaline.postMessage(JSON.stringify({ cmd: 'quit_app', key: " + [&] {
-    std::string k;
-    json::append_quoted(k, s.app->invoke_key());
-    return k;
-  }() + ", args: {} }));");
+  auto foreign = run_js(
+      other, "return await window.webkit.messageHandlers.tessaline.postMessage(JSON.stringify({ "
+             "cmd: 'quit_app', key: " +
+                 [&] {
+                   std::string k;
+                   json::append_quoted(k, s.app->invoke_key());
+                   return k;
+                 }() +
+                 ", args: {} }));");
   ASSERT_TRUE(foreign);
   EXPECT_EQ(*foreign, "\"0call refused: the page is not one of ours\"");
   settle(200ms);
@@ -100,7 +104,8 @@ TEST(Bridge, NavigationOffOurSchemeIsRefused) {
   ASSERT_TRUE(wait_for_page(*s.main));
   run_js(*s.main, "window.location.href = 'http://127.0.0.1:9/'; return true;");
   settle(500ms);
-  EXPECT_EQ(std::string(webkit_web_view_get_uri(s.main->web_view())), "tessaline://localhost/index.html");
+  EXPECT_EQ(std::string(webkit_web_view_get_uri(s.main->web_view())),
+            "tessaline://localhost/index.html");
 }
 
 TEST(Bridge, ServicesFollowThePermissionSetOfTheCallersLabel) {
@@ -135,7 +140,8 @@ TEST(Bridge, ServicesFollowThePermissionSetOfTheCallersLabel) {
     auto r = invoke(*c.window, c.service, c.args);
     EXPECT_EQ(r.ok, c.allowed) << r.value;
     if (!c.allowed) {
-      EXPECT_EQ(r.value, std::string(c.service) + " not allowed on window \"" + c.window->label() + "\"");
+      EXPECT_EQ(r.value,
+                std::string(c.service) + " not allowed on window \"" + c.window->label() + "\"");
     }
   }
   EXPECT_EQ(invoke(*s.main, "plugin:app|version").value, "\"1.5.0\"");
@@ -152,7 +158,8 @@ TEST(Bridge, ServicesFollowThePermissionSetOfTheCallersLabel) {
 TEST(Bridge, OpenerScopeRefusesOtherSchemes) {
   Shell s;
   ASSERT_TRUE(wait_for_page(*s.main));
-  for (const char *url : {"ftp://127.0.0.1/file", "file:///etc/passwd", "/etc/passwd", "javascript:alert(1)"}) {
+  for (const char *url :
+       {"ftp://127.0.0.1/file", "file:///etc/passwd", "/etc/passwd", "javascript:alert(1)"}) {
     auto r = invoke(*s.main, "plugin:opener|open_url", std::string(R"({"url": ")") + url + "\"}");
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.value, std::string("Not allowed to open url ") + url);
@@ -168,7 +175,9 @@ TEST(Bridge, EventsReachListeningPagesAndStopAfterUnlisten) {
     window.__stop = await window.__TESSALINE__.listen("workspace-updated", (p) => window.__got.push(p));
     return true;)"));
   // From a page to every page.
-  ASSERT_TRUE(run_js(*s.main, R"(await window.__TESSALINE__.emit("workspace-updated", {"b": 1, "a": [2, "x"]}); return true;)"));
+  ASSERT_TRUE(run_js(
+      *s.main,
+      R"(await window.__TESSALINE__.emit("workspace-updated", {"b": 1, "a": [2, "x"]}); return true;)"));
   ASSERT_TRUE(poll([&] { return run_js(quick, "return window.__got.length;") == "1"; }));
   EXPECT_EQ(run_js(quick, "return window.__got;"), R"([{"b":1,"a":[2,"x"]}])");
   // From the native side, any thread.

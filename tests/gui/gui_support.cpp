@@ -2,9 +2,9 @@
 
 #include "desktop/startup.h"
 
-#include <gtest/gtest.h>
 #include "json/reader.h"
 #include "json/writer.h"
+#include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -39,7 +39,8 @@ std::vector<long> cardinal_property(XWin w, const char *name) {
   if (XGetWindowProperty(x_display(), w, XInternAtom(x_display(), name, False), 0, 64, False,
                          AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
       data) {
-    for (unsigned long i = 0; i < count; ++i) out.push_back(reinterpret_cast<long *>(data)[i]);
+    for (unsigned long i = 0; i < count; ++i)
+      out.push_back(reinterpret_cast<long *>(data)[i]);
     XFree(data);
   }
   return out;
@@ -76,8 +77,10 @@ bool poll(const std::function<bool()> &pred, std::chrono::milliseconds limit) {
   while (true) {
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
-    if (pred()) return true;
-    if (std::chrono::steady_clock::now() > end) return false;
+    if (pred())
+      return true;
+    if (std::chrono::steady_clock::now() > end)
+      return false;
     std::this_thread::sleep_for(5ms);
   }
 }
@@ -87,10 +90,11 @@ void settle(std::chrono::milliseconds time) {
 }
 
 std::unique_ptr<desktop::Application> start_app(std::vector<std::string> args) {
-  auto app = std::make_unique<desktop::Application>(desktop::make_builder(), desktop::build_app_context(),
-                                                    std::move(args));
+  auto app = std::make_unique<desktop::Application>(desktop::make_builder(),
+                                                    desktop::build_app_context(), std::move(args));
   auto started = app->start();
-  if (!started) ADD_FAILURE() << started.error();
+  if (!started)
+    ADD_FAILURE() << started.error();
   return app;
 }
 
@@ -107,7 +111,8 @@ std::optional<std::string> run_js(desktop::DesktopWindow &window, const std::str
       [](GObject *view, GAsyncResult *result, gpointer data) {
         auto *o = static_cast<Outcome *>(data);
         GError *error = nullptr;
-        JSCValue *value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        JSCValue *value =
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
         if (value) {
           if (jsc_value_is_string(value)) {
             char *s = jsc_value_to_string(value);
@@ -121,7 +126,8 @@ std::optional<std::string> run_js(desktop::DesktopWindow &window, const std::str
       },
       outcome);
   bool finished = poll([&] { return outcome->done; }, 30s);
-  if (!finished) return std::nullopt; // the outcome is left to the late callback
+  if (!finished)
+    return std::nullopt; // the outcome is left to the late callback
   auto text = outcome->text;
   delete outcome;
   return text;
@@ -130,39 +136,49 @@ std::optional<std::string> run_js(desktop::DesktopWindow &window, const std::str
 bool wait_for_page(desktop::DesktopWindow &window) {
   return poll(
       [&] {
-        if (webkit_web_view_is_loading(window.web_view())) return false;
-        auto r = run_js(window, "return typeof window.__TESSALINE__ === 'object' && document.readyState === 'complete';");
+        if (webkit_web_view_is_loading(window.web_view()))
+          return false;
+        auto r = run_js(window, "return typeof window.__TESSALINE__ === 'object' && "
+                                "document.readyState === 'complete';");
         return r && *r == "true";
       },
       30s);
 }
 
-Invoked invoke(desktop::DesktopWindow &window, const std::string &cmd, const std::string &args_json) {
+Invoked invoke(desktop::DesktopWindow &window, const std::string &cmd,
+               const std::string &args_json) {
   std::string cmd_literal;
   json::append_quoted(cmd_literal, cmd);
-  auto r = run_js(window, "try { const v = await window.__TESSALINE__.invoke(" + cmd_literal + ", " +
-                              args_json +
-                              "); return { ok: true, v: JSON.stringify(v) }; } catch (e) { return { ok: false, v: typeof e === 'string' ? e : 'not a string: ' + String(e) }; }");
-  if (!r) return {false, "<no answer>"};
+  auto r =
+      run_js(window, "try { const v = await window.__TESSALINE__.invoke(" + cmd_literal + ", " +
+                         args_json +
+                         "); return { ok: true, v: JSON.stringify(v) }; } catch (e) { return { ok: "
+                         "false, v: typeof e === 'string' ? e : 'not a string: ' + String(e) }; }");
+  if (!r)
+    return {false, "<no answer>"};
   auto parsed = json::parse(*r, json::Mode::Arguments);
-  if (!parsed || !parsed->find("ok") || !parsed->find("v")) return {false, "<bad answer " + *r + ">"};
+  if (!parsed || !parsed->find("ok") || !parsed->find("v"))
+    return {false, "<bad answer " + *r + ">"};
   return {parsed->find("ok")->as_bool(), parsed->find("v")->as_string()};
 }
 
 bool XGeometry::has_state(const std::string &atom) const {
   for (const auto &s : net_wm_state)
-    if (s == atom) return true;
+    if (s == atom)
+      return true;
   return false;
 }
 
 XGeometry x_geometry(desktop::DesktopWindow &window) {
   XGeometry g;
   XWin w = x_id(window);
-  if (!w) return g;
+  if (!w)
+    return g;
   Display *d = x_display();
   XSync(d, False);
   XWindowAttributes attrs;
-  if (!XGetWindowAttributes(d, w, &attrs)) return g;
+  if (!XGetWindowAttributes(d, w, &attrs))
+    return g;
   g.viewable = attrs.map_state == IsViewable;
   g.width = unsigned(attrs.width);
   g.height = unsigned(attrs.height);

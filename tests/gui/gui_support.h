@@ -51,12 +51,13 @@ struct Invoked {
   std::string value; // the answer as JSON text, or the rejection text
 };
 // window.__TESSALINE__.invoke(cmd, args) from the page.
-Invoked invoke(desktop::DesktopWindow &window, const std::string &cmd, const std::string &args_json = "{}");
+Invoked invoke(desktop::DesktopWindow &window, const std::string &cmd,
+               const std::string &args_json = "{}");
 
 // What the X server says of a top-level window.
 struct XGeometry {
   bool viewable = false;
-  int x = 0, y = 0;            // the client area on the root window
+  int x = 0, y = 0; // the client area on the root window
   unsigned width = 0, height = 0;
   int frame_left = 0, frame_top = 0, frame_right = 0, frame_bottom = 0;
   std::vector<std::string> net_wm_state;

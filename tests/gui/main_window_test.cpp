@@ -81,7 +81,8 @@ TEST(MainWindow, SelectFileCancelledAnswersNoFileSelected) {
     for (GList *l = all; l; l = l->next) {
       auto *w = GTK_WINDOW(l->data);
       const char *title = gtk_window_get_title(w);
-      if (title && std::string(title) == "Select File" && gtk_widget_get_mapped(GTK_WIDGET(w))) dialog = w;
+      if (title && std::string(title) == "Select File" && gtk_widget_get_mapped(GTK_WIDGET(w)))
+        dialog = w;
     }
     g_list_free(all);
     return dialog != nullptr;
@@ -94,6 +95,53 @@ TEST(MainWindow, SelectFileCancelledAnswersNoFileSelected) {
   x_key("Escape");
   ASSERT_TRUE(poll([&] { return run_js(*main, "return window.__picked;") != "null"; }));
   EXPECT_EQ(run_js(*main, "return window.__picked;"), R"({"ok":false,"v":"No file selected"})");
+}
+
+TEST(MainWindow, EndingWithTheFileDialogOpenAnswersAndDoesNotHang) {
+  PrivateHome home;
+  auto app = start_app();
+  auto *main = app->desktop_window("main");
+  ASSERT_TRUE(wait_for_page(*main));
+  ASSERT_TRUE(
+      run_js(*main, "window.__TESSALINE__.invoke('select_file').catch(() => {}); return true;"));
+  ASSERT_TRUE(poll([&] {
+    bool open = false;
+    GList *all = gtk_window_list_toplevels();
+    for (GList *l = all; l; l = l->next) {
+      const char *title = gtk_window_get_title(GTK_WINDOW(l->data));
+      open = open || (title && std::string(title) == "Select File");
+    }
+    g_list_free(all);
+    return open;
+  }));
+  auto ended = std::chrono::steady_clock::now();
+  app.reset(); // would wait forever for the dialog's task
+  EXPECT_LT(std::chrono::steady_clock::now() - ended, 10s);
+}
+
+TEST(MainWindow, FocusChangesReachTheListeningPage) {
+  PrivateHome home;
+  auto app = start_app();
+  auto *main = app->desktop_window("main");
+  ASSERT_TRUE(wait_for_page(*main));
+  ASSERT_TRUE(poll([&] { return is_active(*main); }));
+  ASSERT_TRUE(run_js(*main, R"(
+    window.__focus = [];
+    await window.__TESSALINE__.listen("window:focus-changed", (f) => window.__focus.push(f));
+    return true;)"));
+  WindowSpec spec;
+  spec.label = "tray-quick-access";
+  spec.page = "tray.html";
+  spec.title = "Quick Access";
+  ASSERT_TRUE(app->create_window(spec));
+  auto *quick = app->desktop_window("tray-quick-access");
+  ASSERT_TRUE(poll([&] { return is_active(*quick); }));
+  ASSERT_TRUE(
+      poll([&] { return run_js(*main, "return window.__focus.includes(false);") == "true"; }));
+  ASSERT_TRUE(invoke(*main, "show_from_tray").ok);
+  EXPECT_TRUE(poll([&] {
+    return run_js(*main, "return window.__focus[window.__focus.length - 1];") == "true";
+  }));
 }
 
 } // namespace

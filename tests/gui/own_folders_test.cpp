@@ -13,7 +13,8 @@ namespace {
 std::vector<std::string> files_under(const std::filesystem::path &root) {
   std::vector<std::string> out;
   for (auto &e : std::filesystem::recursive_directory_iterator(root))
-    if (!e.is_directory()) out.push_back(std::filesystem::relative(e.path(), root).string());
+    if (!e.is_directory())
+      out.push_back(std::filesystem::relative(e.path(), root).string());
   return out;
 }
 
@@ -29,11 +30,13 @@ TEST(OwnFolders, WhatTheProgramAndItsWebViewsWriteStaysInOurFolders) {
     app->finish();
   }
   // The graphics stack's own caches are not ours to move.
-  const std::vector<std::string> ours = {"data/Tessaline/", "cache/Tessaline/", "cache/mesa_shader_cache",
-                                         "cache/fontconfig/", "cache/gstreamer-1.0/"};
+  const std::vector<std::string> ours = {"data/Tessaline/", "cache/Tessaline/",
+                                         "cache/mesa_shader_cache", "cache/fontconfig/",
+                                         "cache/gstreamer-1.0/"};
   for (const auto &file : files_under(home.path())) {
     bool allowed = false;
-    for (const auto &prefix : ours) allowed = allowed || file.rfind(prefix, 0) == 0;
+    for (const auto &prefix : ours)
+      allowed = allowed || file.rfind(prefix, 0) == 0;
     EXPECT_TRUE(allowed) << file;
   }
   EXPECT_TRUE(std::filesystem::exists(home.data_dir() / ".window-state.json"));
@@ -57,7 +60,9 @@ std::filesystem::path install_recording_browser(const PrivateHome &home) {
       << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" << script.string()
       << " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n";
   std::ofstream(home.config_home() / "mimeapps.list")
-      << "[Default Applications]\nx-scheme-handler/https=recorder.desktop\nx-scheme-handler/http=recorder.desktop\n";
+      << "[Default "
+         "Applications]\nx-scheme-handler/https=recorder.desktop\nx-scheme-handler/"
+         "http=recorder.desktop\n";
   return record;
 }
 
@@ -80,7 +85,8 @@ void click_link(desktop::DesktopWindow &w) {
   for (int attempt = 0; attempt < 5; ++attempt) {
     auto g = x_geometry(w);
     x_click(g.x + 30, g.y + 20);
-    if (poll([&] { return run_js(w, "return window.__linkClicks;") != "0"; }, 3s)) return;
+    if (poll([&] { return run_js(w, "return window.__linkClicks;") != "0"; }, 3s))
+      return;
   }
   ADD_FAILURE() << "the link never saw the click";
 }
@@ -100,7 +106,8 @@ TEST(Opener, ALinkClickOpensTheDefaultBrowserFromMainOnly) {
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
   ASSERT_TRUE(poll([&] { return opened() == "https://127.0.0.1:9/page?q=1\n"; })) << opened();
-  EXPECT_EQ(std::string(webkit_web_view_get_uri(main->web_view())), "tessaline://localhost/index.html");
+  EXPECT_EQ(std::string(webkit_web_view_get_uri(main->web_view())),
+            "tessaline://localhost/index.html");
 
   // The same click in a quick-access window is taken from the page, but nothing opens.
   std::filesystem::remove(record);
@@ -120,7 +127,8 @@ TEST(Opener, ALinkClickOpensTheDefaultBrowserFromMainOnly) {
   click_link(*quick);
   settle(1500ms);
   EXPECT_FALSE(std::filesystem::exists(record));
-  EXPECT_EQ(std::string(webkit_web_view_get_uri(quick->web_view())), "tessaline://localhost/tray.html");
+  EXPECT_EQ(std::string(webkit_web_view_get_uri(quick->web_view())),
+            "tessaline://localhost/tray.html");
 }
 
 } // namespace

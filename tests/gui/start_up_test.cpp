@@ -22,7 +22,8 @@ TEST(StartUp, MainWindowShowsOurPageAt800By600) {
   EXPECT_EQ(g.height, 600u);
   EXPECT_FALSE(g.has_state("_NET_WM_STATE_SKIP_TASKBAR"));
   EXPECT_TRUE(poll([&] { return is_active(*main); }));
-  EXPECT_EQ(std::string(webkit_web_view_get_uri(main->web_view())), "tessaline://localhost/index.html");
+  EXPECT_EQ(std::string(webkit_web_view_get_uri(main->web_view())),
+            "tessaline://localhost/index.html");
   EXPECT_EQ(run_js(*main, "return window.__TESSALINE__.windowLabel;"), "\"main\"");
   EXPECT_EQ(run_js(*main, "return document.getElementById('app') !== null;"), "true");
 }
@@ -45,21 +46,27 @@ TEST(StartUp, PagesAndAssetsAreServedWithFallbacks) {
   auto *main = app->desktop_window("main");
   ASSERT_TRUE(wait_for_page(*main));
   // Every stylesheet and module of the page loaded from our scheme.
-  auto loaded = run_js(*main, "return performance.getEntriesByType('resource').every(e => e.name.startsWith('tessaline://localhost/')) && document.styleSheets.length > 0;");
+  auto loaded = run_js(
+      *main, "return performance.getEntriesByType('resource').every(e => "
+             "e.name.startsWith('tessaline://localhost/')) && document.styleSheets.length > 0;");
   EXPECT_EQ(loaded, "true");
   struct Case {
     const char *path;
     const char *title_of; // the page that answers
   };
-  for (auto [path, expected] : {Case{"/tray", "/tray.html"}, Case{"/", "/index.html"},
-                                Case{"/TRAY.HTML", "/index.html"}, Case{"/no/such/thing", "/index.html"}}) {
+  for (auto [path, expected] :
+       {Case{"/tray", "/tray.html"}, Case{"/", "/index.html"}, Case{"/TRAY.HTML", "/index.html"},
+        Case{"/no/such/thing", "/index.html"}}) {
     SCOPED_TRACE(path);
-    auto a = run_js(*main, std::string("const r = await fetch('") + path + "'); return await r.text();");
-    auto b = run_js(*main, std::string("const r = await fetch('") + expected + "'); return await r.text();");
+    auto a =
+        run_js(*main, std::string("const r = await fetch('") + path + "'); return await r.text();");
+    auto b = run_js(*main, std::string("const r = await fetch('") + expected +
+                               "'); return await r.text();");
     ASSERT_TRUE(a && b);
     EXPECT_EQ(*a, *b);
   }
-  auto type = run_js(*main, "const r = await fetch('/index.html'); return r.headers.get('content-type');");
+  auto type =
+      run_js(*main, "const r = await fetch('/index.html'); return r.headers.get('content-type');");
   EXPECT_EQ(type, "\"text/html\"");
 }
 

@@ -44,7 +44,8 @@ TEST(WindowState, SizePositionAndVisibilityComeBack) {
     auto g = x_geometry(*main);
     return g.viewable && g.width == 1000 && g.height == 700 && g.x - g.frame_left == 300 &&
            g.y - g.frame_top == 200;
-  })) << x_geometry(*main).x << "," << x_geometry(*main).y;
+  })) << x_geometry(*main).x
+      << "," << x_geometry(*main).y;
 }
 
 TEST(WindowState, MaximizedFullScreenAndDecorationsComeBack) {
@@ -117,7 +118,8 @@ TEST(WindowState, AnUnreadableFileStartsAsTheFirstTime) {
     ASSERT_TRUE(poll([&] { return x_geometry(*main).viewable; }));
     EXPECT_EQ(x_geometry(*main).width, 800u);
     app->finish();
-    EXPECT_EQ(desktop::read_window_states(home.data_dir() / ".window-state.json").count("main"), 1u);
+    EXPECT_EQ(desktop::read_window_states(home.data_dir() / ".window-state.json").count("main"),
+              1u);
   }
 }
 
