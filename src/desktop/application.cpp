@@ -364,8 +364,12 @@ void Application::exit(int code) {
     if (!m_exit_code)
       m_exit_code = code;
   }
-  GMainLoop *loop = m_loop;
-  run_on_main([loop] { g_main_loop_quit(loop); });
+  // Holding the loop itself keeps a late request from a task harmless.
+  GMainLoop *loop = g_main_loop_ref(m_loop);
+  run_on_main([loop] {
+    g_main_loop_quit(loop);
+    g_main_loop_unref(loop);
+  });
 }
 
 std::optional<int> Application::exit_code() const {

@@ -2,7 +2,10 @@
 
 #include "desktop/invoke_key.h"
 
+#include <glib-unix.h>
 #include <pthread.h>
+
+#include <csignal>
 
 #include <cstring>
 #include <filesystem>
@@ -98,6 +101,15 @@ int run(int argc, char **argv) {
   AppContext config = build_config_on_thread();
   Application app(std::move(builder), std::move(config),
                   std::vector<std::string>(argv, argv + argc));
+  // A session that ends the program by signal still gets the window states written.
+  for (int sig : {SIGTERM, SIGINT, SIGHUP})
+    g_unix_signal_add(
+        sig,
+        [](gpointer p) -> gboolean {
+          static_cast<Application *>(p)->exit(0);
+          return G_SOURCE_CONTINUE;
+        },
+        &app);
   return app.run();
 }
 

@@ -124,3 +124,53 @@ TEST(WindowState, AnUnreadableFileStartsAsTheFirstTime) {
 }
 
 } // namespace
+
+namespace {
+
+WindowSpec quick_access(bool visible) {
+  WindowSpec spec;
+  spec.label = "tray-quick-access";
+  spec.page = "tray.html";
+  spec.title = "Quick Access";
+  spec.width = 300;
+  spec.height = 200;
+  spec.visible = visible;
+  return spec;
+}
+
+TEST(WindowState, WindowsMadeInCodeGetTheirGeometryButShowOnlyWhenAsked) {
+  PrivateHome home;
+  {
+    auto app = start_app();
+    ASSERT_TRUE(app->create_window(quick_access(true)));
+    auto *quick = app->desktop_window("tray-quick-access");
+    ASSERT_TRUE(poll([&] { return x_geometry(*quick).viewable; }));
+    ASSERT_TRUE(quick->set_size({320, 260}));
+    ASSERT_TRUE(quick->set_position({900, 500}));
+    ASSERT_TRUE(poll([&] {
+      auto g = x_geometry(*quick);
+      return g.width == 320 && g.x - g.frame_left == 900 && g.y - g.frame_top == 500;
+    }));
+    settle(200ms);
+    app->finish();
+  }
+  auto states = desktop::read_window_states(home.data_dir() / ".window-state.json");
+  ASSERT_EQ(states.count("tray-quick-access"), 1u);
+  EXPECT_TRUE(states["tray-quick-access"].visible);
+
+  auto app = start_app();
+  ASSERT_TRUE(app->create_window(quick_access(false)));
+  auto *quick = app->desktop_window("tray-quick-access");
+  ASSERT_TRUE(wait_for_page(*quick));
+  settle(300ms);
+  // Saved as visible, yet created hidden: its creator decides.
+  EXPECT_FALSE(x_geometry(*quick).viewable);
+  ASSERT_TRUE(quick->show());
+  EXPECT_TRUE(poll([&] {
+    auto g = x_geometry(*quick);
+    return g.viewable && g.width == 320 && g.height == 260 && g.x - g.frame_left == 900 &&
+           g.y - g.frame_top == 500;
+  }));
+}
+
+} // namespace
