@@ -1,6 +1,7 @@
 #include "desktop/startup.h"
 
 #include "desktop/invoke_key.h"
+#include "platform/process.h"
 
 #include <glib-unix.h>
 #include <pthread.h>
@@ -97,6 +98,8 @@ Result<void> setup(Application &app) {
 }
 
 int run(int argc, char **argv) {
+  // A widget's process that closes its pipe early must not end the whole program.
+  platform::ignore_sigpipe();
   Builder builder = make_builder();
   AppContext config = build_config_on_thread();
   Application app(std::move(builder), std::move(config),
