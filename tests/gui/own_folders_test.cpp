@@ -24,15 +24,16 @@ TEST(OwnFolders, WhatTheProgramAndItsWebViewsWriteStaysInOurFolders) {
     auto app = start_app();
     auto *main = app->desktop_window("main");
     ASSERT_TRUE(wait_for_page(*main));
-    ASSERT_TRUE(run_js(*main, "localStorage.setItem('activeWorkspaceId', 'w1'); return true;"));
+    ASSERT_TRUE(run_js(*main, "localStorage.setItem('ownFoldersProbe', 'w1'); return true;"));
     ASSERT_TRUE(invoke(*main, "load_preferences").ok);
     settle(500ms);
     app->finish();
   }
-  // The graphics stack's own caches are not ours to move.
-  const std::vector<std::string> ours = {"data/Tessaline/", "cache/Tessaline/",
-                                         "cache/mesa_shader_cache", "cache/fontconfig/",
-                                         "cache/gstreamer-1.0/"};
+  // The graphics stack's own caches are not ours to move; the launch-at-login entry that the
+  // first start turns on lives where the desktop looks for it.
+  const std::vector<std::string> ours = {
+      "data/Tessaline/",   "cache/Tessaline/",     "cache/mesa_shader_cache",
+      "cache/fontconfig/", "cache/gstreamer-1.0/", "config/autostart/Tessaline.desktop"};
   for (const auto &file : files_under(home.path())) {
     bool allowed = false;
     for (const auto &prefix : ours)
@@ -46,7 +47,7 @@ TEST(OwnFolders, WhatTheProgramAndItsWebViewsWriteStaysInOurFolders) {
   auto app = start_app();
   auto *main = app->desktop_window("main");
   ASSERT_TRUE(wait_for_page(*main));
-  EXPECT_EQ(run_js(*main, "return localStorage.getItem('activeWorkspaceId');"), "\"w1\"");
+  EXPECT_EQ(run_js(*main, "return localStorage.getItem('ownFoldersProbe');"), "\"w1\"");
 }
 
 // A stand-in browser: GIO's default handler for https records the URL it was given.

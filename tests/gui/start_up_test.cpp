@@ -72,6 +72,9 @@ TEST(StartUp, PagesAndAssetsAreServedWithFallbacks) {
 
 TEST(StartUp, LaunchAtLoginEntryRunsUsWithAutostartOnly) {
   PrivateHome home;
+  // Not a first start, so the main page leaves launch at login as it is.
+  std::filesystem::create_directories(home.data_dir());
+  std::ofstream(home.data_dir() / "preferences.json") << R"({"firstLaunch": false})";
   auto app = start_app();
   auto *main = app->desktop_window("main");
   ASSERT_TRUE(wait_for_page(*main));

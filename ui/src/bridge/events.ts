@@ -5,6 +5,10 @@ export interface EventMap {
   "tray-quick-access-reopen": null;
   "anchor-quick-access-reopen": null;
   "workspace-updated": undefined;
+  /** The user asked to close this window; while a page listens, the close is held back. */
+  "window:close-requested": null;
+  /** True when this window gains the focus, false when it loses it. */
+  "window:focus-changed": boolean;
   [sessionEvent: `terminal-output-${string}`]: TerminalOutput;
 }
 
