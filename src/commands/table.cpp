@@ -1,6 +1,7 @@
 #include "commands/dispatcher.h"
 
 #include "json/writer.h"
+#include "windows/window_commands.h"
 
 namespace tsl::commands {
 
@@ -20,6 +21,8 @@ std::vector<Command> command_table() {
   std::vector<Command> table = {
       {"greet", Run::Sync, greet},
   };
+  for (auto list : {windows::main_window_commands(), windows::file_picker_commands()})
+    table.insert(table.end(), list.begin(), list.end());
   return table;
 }
 

@@ -16,6 +16,12 @@ Result<void> check_event_name(std::string_view name) {
   return {};
 }
 
+Result<void> check_new_window_label(std::string_view label, bool taken) {
+  if (!check_event_name(label)) return fail("invalid window label: " + std::string(label));
+  if (taken) return fail("a window with label `" + std::string(label) + "` already exists");
+  return {};
+}
+
 Result<std::filesystem::path> application_data_directory() {
   // Relative values are invalid for XDG variables and are ignored, as the XDG rules say.
   const char *data_home = std::getenv("XDG_DATA_HOME");

@@ -21,7 +21,7 @@ public:
   const std::string &label() const override { return m_label; }
   Result<void> show() override { return record("show", [&] { visible = true; }); }
   Result<void> hide() override { return record("hide", [&] { visible = false; }); }
-  Result<void> set_focus() override { return record("focus", [] {}); }
+  Result<void> set_focus() override { return record("focus", [&] { focused = true; }); }
   Result<void> set_skip_taskbar(bool skip) override {
     return record(skip ? "skip_taskbar" : "join_taskbar", [&] { skip_taskbar = skip; });
   }
@@ -29,17 +29,52 @@ public:
   Result<void> eval(const std::string &script) override {
     return record("eval", [&] { scripts.push_back(script); });
   }
+  Result<Point> outer_position() override {
+    if (failure) return fail(*failure);
+    return position;
+  }
+  Result<Size> outer_size() override {
+    if (failure) return fail(*failure);
+    return Size{size.width + 2 * frame, size.height + 2 * frame};
+  }
+  Result<Size> inner_size() override {
+    if (failure) return fail(*failure);
+    return size;
+  }
+  Result<void> set_position(Point p) override {
+    return record("set_position", [&] { position = p; });
+  }
+  Result<void> set_size(Size s) override {
+    return record("set_size", [&] { size = s; });
+  }
+  Result<bool> is_focused() override {
+    if (failure) return fail(*failure);
+    return focused;
+  }
+  Result<std::optional<Monitor>> current_monitor() override {
+    if (failure) return fail(*failure);
+    return monitor;
+  }
 
   bool visible = false;
   bool skip_taskbar = false;
+  bool focused = false;
+  Point position;
+  Size size{800, 600};
+  uint32_t frame = 0; // border width added to the outer size
+  std::optional<Monitor> monitor;
+  std::optional<WindowSpec> spec; // when built by create_window
   std::vector<std::string> operations;
   std::vector<std::string> scripts;
   // Set to make every operation fail with this text.
   std::optional<std::string> failure;
+  // Set to make only the operation of this name ("hide", "focus", ...) fail, with "<name> failed".
+  std::optional<std::string> fail_at;
 
 private:
   template <class F> Result<void> record(const char *what, F apply) {
     if (failure) return fail(*failure);
+    if (fail_at && *fail_at == what) return fail(*fail_at + " failed");
     operations.push_back(what);
     apply();
     return {};
@@ -73,6 +108,26 @@ public:
     return {};
   }
   void exit(int code) override { exit_code = code; }
+  Result<Window *> create_window(const WindowSpec &spec) override {
+    auto ok = check_new_window_label(spec.label, windows.count(spec.label) != 0);
+    if (!ok) return std::move(ok).take_error();
+    auto &w = add_window(spec.label);
+    w.spec = spec;
+    w.visible = spec.visible;
+    w.skip_taskbar = spec.skip_taskbar;
+    w.size = Size{static_cast<uint32_t>(spec.width), static_cast<uint32_t>(spec.height)};
+    return static_cast<Window *>(&w);
+  }
+  std::optional<Monitor> primary_monitor() override {
+    if (all_monitors.empty()) return std::nullopt;
+    return all_monitors.front();
+  }
+  std::vector<Monitor> monitors() override { return all_monitors; }
+  std::optional<std::string> choose_file(const std::string &title) override {
+    std::lock_guard lock(m_mutex);
+    dialog_titles.push_back(title);
+    return chosen_file;
+  }
 
   FakeWindow &add_window(const std::string &label) {
     return *(windows[label] = std::make_unique<FakeWindow>(label));
@@ -89,6 +144,9 @@ public:
 
   std::map<std::string, std::unique_ptr<FakeWindow>> windows;
   std::optional<int> exit_code;
+  std::vector<Monitor> all_monitors; // the first one is the primary
+  std::optional<std::string> chosen_file; // what the file dialog answers; none is a cancel
+  std::vector<std::string> dialog_titles;
 
 private:
   std::filesystem::path m_data_dir;
