@@ -1,5 +1,6 @@
 #include "commands/dispatcher.h"
 
+#include "anchor/anchor_commands.h"
 #include "json/writer.h"
 #include "windows/window_commands.h"
 
@@ -21,7 +22,8 @@ std::vector<Command> command_table() {
   std::vector<Command> table = {
       {"greet", Run::Sync, greet},
   };
-  for (auto list : {windows::main_window_commands(), windows::file_picker_commands()})
+  for (auto list : {windows::main_window_commands(), windows::file_picker_commands(),
+                    anchor::anchor_commands(), anchor::quick_access_commands()})
     table.insert(table.end(), list.begin(), list.end());
   return table;
 }
