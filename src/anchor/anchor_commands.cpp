@@ -2,8 +2,8 @@
 
 #include "anchor/anchor_preferences.h"
 #include "anchor/anchor_window.h"
-#include "json/writer.h"
 #include "windows/window_lookup.h"
+#include "json/writer.h"
 
 #include <cmath>
 #include <string>
@@ -17,7 +17,8 @@ using commands::Context;
 const std::string null_answer = "null";
 
 Result<std::string> null_or(Result<void> r) {
-  if (!r) return std::move(r).take_error();
+  if (!r)
+    return std::move(r).take_error();
   return null_answer;
 }
 
@@ -27,18 +28,22 @@ records::AnchorPreferences stored_anchor_or_defaults(App &app) {
 }
 
 double clamp_unit(double p) {
-  if (std::isnan(p)) return 0;
+  if (std::isnan(p))
+    return 0;
   return p < 0 ? 0 : (p > 1 ? 1 : p);
 }
 
 Result<std::string> update_anchor_window(Context &c) {
   auto position = c.args.number("positionPercent");
-  if (!position) return std::move(position).take_error();
+  if (!position)
+    return std::move(position).take_error();
   auto edge = c.args.text("edge");
-  if (!edge) return std::move(edge).take_error();
+  if (!edge)
+    return std::move(edge).take_error();
   // A file that exists but cannot be read is not replaced by the defaults.
   auto preferences = storage::load_preferences(c.app);
-  if (!preferences) return std::move(preferences).take_error();
+  if (!preferences)
+    return std::move(preferences).take_error();
   preferences->anchor.edge = *edge;
   preferences->anchor.positionPercent = clamp_unit(*position);
   auto geometry = records::parse_anchor_edge(preferences->anchor);
@@ -53,13 +58,16 @@ constexpr std::string_view window_labels[] = {"main", "anchor", "tray-quick-acce
 
 Result<std::string> update_anchor_size(Context &c) {
   auto width = c.args.number("width");
-  if (!width) return std::move(width).take_error();
+  if (!width)
+    return std::move(width).take_error();
   auto height = c.args.number("height");
-  if (!height) return std::move(height).take_error();
+  if (!height)
+    return std::move(height).take_error();
   std::string_view focused;
   for (auto label : window_labels) {
     Window *w = windows::get_webview_window_by_label(c.app, label);
-    if (!w) continue;
+    if (!w)
+      continue;
     auto f = w->is_focused();
     if (f && *f) {
       focused = label;
@@ -72,7 +80,8 @@ Result<std::string> update_anchor_size(Context &c) {
   if (auto applied = apply_anchor_geometry(c.app, geometry, true); !applied)
     return std::move(applied).take_error();
   if (!focused.empty())
-    if (Window *w = windows::get_webview_window_by_label(c.app, focused)) (void)w->set_focus();
+    if (Window *w = windows::get_webview_window_by_label(c.app, focused))
+      (void)w->set_focus();
   return null_answer;
 }
 
@@ -80,14 +89,17 @@ Result<std::string> update_anchor_size(Context &c) {
 Result<std::string> eval_in_anchor(Context &c, const std::string &script,
                                    const std::string &failure) {
   Window *anchor = windows::get_webview_window_by_label(c.app, "anchor");
-  if (!anchor) return null_answer;
-  if (auto r = anchor->eval(script); !r) return fail(failure + r.error());
+  if (!anchor)
+    return null_answer;
+  if (auto r = anchor->eval(script); !r)
+    return fail(failure + r.error());
   return null_answer;
 }
 
 Result<std::string> update_anchor_color(Context &c) {
   auto color = c.args.text("color");
-  if (!color) return std::move(color).take_error();
+  if (!color)
+    return std::move(color).take_error();
   // The colour travels as a JSON string literal, which JavaScript reads unchanged.
   std::string literal;
   json::append_quoted(literal, *color);
@@ -116,16 +128,20 @@ Result<std::string> stop_anchor_rainbow(Context &c) {
 
 Result<std::string> toggle_anchor_window(Context &c) {
   auto show = c.args.boolean("show");
-  if (!show) return std::move(show).take_error();
+  if (!show)
+    return std::move(show).take_error();
   Window *anchor = windows::get_webview_window_by_label(c.app, "anchor");
-  if (*show) return null_or(anchor ? anchor->show() : create_anchor_window(c.app));
-  if (anchor) return null_or(anchor->hide());
+  if (*show)
+    return null_or(anchor ? anchor->show() : create_anchor_window(c.app));
+  if (anchor)
+    return null_or(anchor->hide());
   return null_answer;
 }
 
 Result<std::string> reposition_anchor_window(Context &c) {
   auto prefs = stored_anchor_or_defaults(c.app);
-  if (!prefs.show) return null_answer;
+  if (!prefs.show)
+    return null_answer;
   return null_or(apply_anchor_geometry(c.app, records::parse_anchor_edge(prefs), false));
 }
 

@@ -24,10 +24,14 @@ Position compute_anchor_position(double p, AnchorEdge edge, uint32_t monitor_wid
   const double W = monitor_width;
   const double H = monitor_height;
   switch (edge) {
-  case AnchorEdge::Top: return {along_edge(p, W, w), -anchor_margin};
-  case AnchorEdge::Bottom: return {along_edge(p, W, w), H - h + anchor_margin};
-  case AnchorEdge::Left: return {-anchor_margin, along_edge(p, H, h)};
-  case AnchorEdge::Right: return {W - w + anchor_margin, along_edge(p, H, h)};
+  case AnchorEdge::Top:
+    return {along_edge(p, W, w), -anchor_margin};
+  case AnchorEdge::Bottom:
+    return {along_edge(p, W, w), H - h + anchor_margin};
+  case AnchorEdge::Left:
+    return {-anchor_margin, along_edge(p, H, h)};
+  case AnchorEdge::Right:
+    return {W - w + anchor_margin, along_edge(p, H, h)};
   }
   return {};
 }
@@ -35,7 +39,8 @@ Position compute_anchor_position(double p, AnchorEdge edge, uint32_t monitor_wid
 Extent anchor_window_size(const AnchorGeometry &g) {
   const double along = g.width + 2 * anchor_margin;
   const double across = g.height + 2 * anchor_margin;
-  if (horizontal(g.edge)) return {along, across};
+  if (horizontal(g.edge))
+    return {along, across};
   return {across, along};
 }
 
@@ -47,18 +52,23 @@ PixelRect anchor_shape_rect(const AnchorGeometry &g) {
 }
 
 int32_t truncate_to_i32(double value) {
-  if (std::isnan(value)) return 0;
+  if (std::isnan(value))
+    return 0;
   constexpr auto lo = std::numeric_limits<int32_t>::min();
   constexpr auto hi = std::numeric_limits<int32_t>::max();
-  if (value <= lo) return lo;
-  if (value >= hi) return hi;
+  if (value <= lo)
+    return lo;
+  if (value >= hi)
+    return hi;
   return static_cast<int32_t>(value);
 }
 
 uint32_t truncate_to_u32(double value) {
-  if (std::isnan(value) || value <= 0) return 0;
+  if (std::isnan(value) || value <= 0)
+    return 0;
   constexpr auto hi = std::numeric_limits<uint32_t>::max();
-  if (value >= hi) return hi;
+  if (value >= hi)
+    return hi;
   return static_cast<uint32_t>(value);
 }
 

@@ -13,9 +13,12 @@ namespace tsl::records {
 
 AnchorGeometry parse_anchor_edge(const AnchorPreferences &anchor) {
   AnchorEdge edge = AnchorEdge::Top;
-  if (anchor.edge == "left") edge = AnchorEdge::Left;
-  else if (anchor.edge == "right") edge = AnchorEdge::Right;
-  else if (anchor.edge == "bottom") edge = AnchorEdge::Bottom;
+  if (anchor.edge == "left")
+    edge = AnchorEdge::Left;
+  else if (anchor.edge == "right")
+    edge = AnchorEdge::Right;
+  else if (anchor.edge == "bottom")
+    edge = AnchorEdge::Bottom;
   return {anchor.positionPercent, anchor.width, anchor.height, edge};
 }
 
@@ -29,33 +32,42 @@ using records::UserPreferences;
 
 Result<std::filesystem::path> preferences_file(const App &app) {
   auto dir = app.data_dir();
-  if (!dir) return fail("Failed to get app data directory: " + dir.error());
+  if (!dir)
+    return fail("Failed to get app data directory: " + dir.error());
   std::error_code ec;
   std::filesystem::create_directories(*dir, ec);
-  if (ec) return fail("Failed to create app data directory: " + ec.message());
+  if (ec)
+    return fail("Failed to create app data directory: " + ec.message());
   return *dir / "preferences.json";
 }
 
 bool read_anchor(records::AnchorPreferences &out, const json::Value &v) {
-  if (!v.is_object()) return false;
+  if (!v.is_object())
+    return false;
   auto flag = [&](const char *key, bool &to) {
     const json::Value *m = v.find(key);
-    if (!m) return true;
-    if (!m->is_bool()) return false;
+    if (!m)
+      return true;
+    if (!m->is_bool())
+      return false;
     to = m->as_bool();
     return true;
   };
   auto text = [&](const char *key, std::string &to) {
     const json::Value *m = v.find(key);
-    if (!m) return true;
-    if (!m->is_string()) return false;
+    if (!m)
+      return true;
+    if (!m->is_string())
+      return false;
     to = m->as_string();
     return true;
   };
   auto number = [&](const char *key, double &to) {
     const json::Value *m = v.find(key);
-    if (!m) return true;
-    if (!m->is_number()) return false;
+    if (!m)
+      return true;
+    if (!m->is_number())
+      return false;
     to = m->as_double();
     return true;
   };
@@ -70,7 +82,8 @@ Result<std::string> read_whole_file(const std::filesystem::path &file) {
     return fail(std::string(std::strerror(e)) + " (os error " + std::to_string(e) + ")");
   };
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return os_error();
+  if (fd < 0)
+    return os_error();
   std::string out;
   char buf[8192];
   for (;;) {
@@ -80,7 +93,8 @@ Result<std::string> read_whole_file(const std::filesystem::path &file) {
       ::close(fd);
       return e;
     }
-    if (n == 0) break;
+    if (n == 0)
+      break;
     out.append(buf, static_cast<size_t>(n));
   }
   ::close(fd);
@@ -100,14 +114,18 @@ void set_member(json::Value &object, const std::string &key, json::Value value) 
 
 Result<UserPreferences> load_preferences(const App &app) {
   auto file = preferences_file(app);
-  if (!file) return std::move(file).take_error();
+  if (!file)
+    return std::move(file).take_error();
   std::error_code ec;
-  if (!std::filesystem::exists(*file, ec)) return UserPreferences{};
+  if (!std::filesystem::exists(*file, ec))
+    return UserPreferences{};
   auto text = read_whole_file(*file);
-  if (!text) return fail("Failed to read preferences file: " + text.error());
+  if (!text)
+    return fail("Failed to read preferences file: " + text.error());
   auto doc = json::parse(*text);
   UserPreferences out;
-  if (!doc || !doc->is_object()) return out;
+  if (!doc || !doc->is_object())
+    return out;
   if (const json::Value *anchor = doc->find("anchor"); anchor && !read_anchor(out.anchor, *anchor))
     return UserPreferences{};
   out.document = std::move(doc).value();
@@ -116,7 +134,8 @@ Result<UserPreferences> load_preferences(const App &app) {
 
 Result<void> write_preferences(const App &app, UserPreferences preferences) {
   auto file = preferences_file(app);
-  if (!file) return std::move(file).take_error();
+  if (!file)
+    return std::move(file).take_error();
   const auto &a = preferences.anchor;
   json::Value anchor = json::Value::object();
   set_member(anchor, "show", json::Value::boolean(a.show));

@@ -19,16 +19,21 @@ double at_most(double v, double upper) { return upper < v ? upper : v; }
 const QuickAccessKind &quick_access_kind(bool from_anchor) { return kinds[from_anchor ? 1 : 0]; }
 
 double quick_access_height(double requested, double primary_height) {
-  if (std::isnan(requested)) requested = quick_access_start_height;
+  if (std::isnan(requested))
+    requested = quick_access_start_height;
   return at_most(at_least(requested, quick_access_start_height), 0.8 * primary_height);
 }
 
 Position anchor_quick_access_position(AnchorEdge edge, double ax, double ay, double h) {
   switch (edge) {
-  case AnchorEdge::Top: return {ax - 150, 3};
-  case AnchorEdge::Bottom: return {ax - 150, ay - h};
-  case AnchorEdge::Left: return {3, ay - h / 2};
-  case AnchorEdge::Right: return {ax - quick_access_width, ay - h / 2};
+  case AnchorEdge::Top:
+    return {ax - 150, 3};
+  case AnchorEdge::Bottom:
+    return {ax - 150, ay - h};
+  case AnchorEdge::Left:
+    return {3, ay - h / 2};
+  case AnchorEdge::Right:
+    return {ax - quick_access_width, ay - h / 2};
   }
   return {};
 }
@@ -39,10 +44,14 @@ Position clamp_quick_access_position(Position p, double h, double mw, double mh)
 
 Position anchor_request_position(AnchorEdge edge, double ax, double ay) {
   switch (edge) {
-  case AnchorEdge::Top: return {ax, ay + 1};
-  case AnchorEdge::Bottom: return {ax, ay - 200};
-  case AnchorEdge::Left: return {ax + 1, ay};
-  case AnchorEdge::Right: return {ax - quick_access_width, ay};
+  case AnchorEdge::Top:
+    return {ax, ay + 1};
+  case AnchorEdge::Bottom:
+    return {ax, ay - 200};
+  case AnchorEdge::Left:
+    return {ax + 1, ay};
+  case AnchorEdge::Right:
+    return {ax - quick_access_width, ay};
   }
   return {};
 }

@@ -8,9 +8,11 @@
 namespace tsl::anchor {
 
 void apply_autostart(App &app, const std::vector<std::string> &args) {
-  if (std::find(args.begin(), args.end(), "--autostart") == args.end()) return;
+  if (std::find(args.begin(), args.end(), "--autostart") == args.end())
+    return;
   Window *main = windows::get_webview_window_by_label(app, "main");
-  if (!main) return;
+  if (!main)
+    return;
   (void)main->set_skip_taskbar(true);
   (void)main->hide();
 }
@@ -18,7 +20,8 @@ void apply_autostart(App &app, const std::vector<std::string> &args) {
 Result<void> setup(App &app, const std::vector<std::string> &args,
                    const std::function<Result<void>()> &create_tray_icon) {
   apply_autostart(app, args);
-  if (auto tray = create_tray_icon(); !tray) return tray;
+  if (auto tray = create_tray_icon(); !tray)
+    return tray;
   return create_anchor_window(app);
 }
 

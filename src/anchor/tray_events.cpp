@@ -6,10 +6,12 @@
 namespace tsl::anchor {
 
 void on_tray_icon_event(App &app, const TrayEvent &event) {
-  if (event.kind != TrayEvent::Kind::Click || !event.released) return;
+  if (event.kind != TrayEvent::Kind::Click || !event.released)
+    return;
   if (event.button == TrayEvent::Button::Left) {
     Window *main = windows::get_webview_window_by_label(app, "main");
-    if (!main) return;
+    if (!main)
+      return;
     // Each step is tried even when the one before it failed.
     (void)main->set_skip_taskbar(false);
     (void)main->show();

@@ -59,8 +59,10 @@ TEST(AnchorWindow, SizeAndBarRectangleByEdge) {
   for (const auto &c : cases) {
     AnchorGeometry g{0.9, c.width, c.height, c.edge};
     Extent size = anchor_window_size(g);
-    if (std::isnan(c.size.width)) EXPECT_TRUE(std::isnan(size.width));
-    else EXPECT_EQ(size, c.size);
+    if (std::isnan(c.size.width))
+      EXPECT_TRUE(std::isnan(size.width));
+    else
+      EXPECT_EQ(size, c.size);
     EXPECT_EQ(anchor_shape_rect(g), c.bar);
   }
 }
@@ -110,7 +112,8 @@ TEST(QuickAccessGeometry, LastYIsSharedAcrossThreads) {
   LastQuickAccessY y;
   EXPECT_FALSE(y.get());
   std::thread writer([&] {
-    for (int i = 0; i < 1000; ++i) y.set(i);
+    for (int i = 0; i < 1000; ++i)
+      y.set(i);
   });
   for (int i = 0; i < 1000; ++i) {
     auto v = y.get();

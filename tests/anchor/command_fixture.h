@@ -3,9 +3,9 @@
 #pragma once
 
 #include "commands/dispatcher.h"
-#include "json/reader.h"
 #include "support/fake_app.h"
 #include "support/temp_dir.h"
+#include "json/reader.h"
 
 #include <gtest/gtest.h>
 

@@ -35,7 +35,8 @@ TEST(TrayEvents, LeftBringsMainBackRightTogglesQuickAccess) {
       {TrayEvent::Kind::Move, TrayEvent::Button::Left, true, 0, 0},
       {TrayEvent::Kind::Leave, TrayEvent::Button::Left, true, 0, 0},
   };
-  for (const auto &e : ignored) anchor::on_tray_icon_event(f.app, e);
+  for (const auto &e : ignored)
+    anchor::on_tray_icon_event(f.app, e);
   EXPECT_TRUE(main.operations.empty());
   EXPECT_FALSE(f.app.windows.count("tray-quick-access"));
 
@@ -113,7 +114,8 @@ TEST(ResizeQuickAccessWindow, CursorNotSetBeforeAnyTrayRequest) {
   // A window made elsewhere, before any tray request of this process recorded a position.
   FakeWindow &qa = f.app.add_window("tray-quick-access");
   qa.monitor = f.app.all_monitors.front();
-  if (anchor::last_quick_access_y().get()) GTEST_SKIP() << "set by an earlier test in this process";
+  if (anchor::last_quick_access_y().get())
+    GTEST_SKIP() << "set by an earlier test in this process";
   auto r = f.call("resize_quick_access_window", R"({"height":300,"fromAnchor":false})");
   EXPECT_EQ(r->text(), "Cursor position not set");
   EXPECT_EQ(qa.size, (Size{300, 300})); // the size step stays done
