@@ -1,8 +1,9 @@
 #include "commands/dispatcher.h"
 
 #include "anchor/anchor_commands.h"
-#include "json/writer.h"
+#include "storage/commands.h"
 #include "windows/window_commands.h"
+#include "json/writer.h"
 
 namespace tsl::commands {
 
@@ -10,7 +11,8 @@ namespace {
 
 Result<std::string> greet(Context &c) {
   auto name = c.args.text("name");
-  if (!name) return std::move(name).take_error();
+  if (!name)
+    return std::move(name).take_error();
   std::string out;
   json::append_quoted(out, "Hello, " + *name + "! You've been greeted from C++!");
   return out;
@@ -22,9 +24,11 @@ std::vector<Command> command_table() {
   std::vector<Command> table = {
       {"greet", Run::Sync, greet},
   };
-  for (auto list : {windows::main_window_commands(), windows::file_picker_commands(),
-                    anchor::anchor_commands(), anchor::quick_access_commands()})
-    table.insert(table.end(), list.begin(), list.end());
+  for (auto list : {storage::commands, windows::main_window_commands, windows::file_picker_commands,
+                    anchor::anchor_commands, anchor::quick_access_commands}) {
+    auto part = list();
+    table.insert(table.end(), part.begin(), part.end());
+  }
   return table;
 }
 

@@ -37,14 +37,14 @@ TEST(CreateAnchorWindow, DefaultsGiveTheBarOnTheTopEdge) {
 TEST(CreateAnchorWindow, SwitchedOffUnreadableAndNoMonitor) {
   {
     CommandFixture f;
-    f.write_preferences(R"({"anchor":{"show":false}})");
+    f.write_anchor(R"({"show":false})");
     f.app.all_monitors.clear(); // not asked for when the bar is off
     EXPECT_TRUE(f.call("toggle_anchor_window", R"({"show":true})")->ok());
     EXPECT_FALSE(f.app.windows.count("anchor"));
   }
   {
     CommandFixture f;
-    f.write_preferences(R"({"anchor":{"show":"yes","edge":"left"}})"); // unparsable: defaults
+    f.write_anchor(R"({"show":"yes","edge":"left"})"); // unparsable: defaults
     FakeWindow &anchor = created_anchor(f);
     EXPECT_EQ(anchor.position, (Point{1693, -20}));
   }
@@ -146,7 +146,7 @@ TEST(UpdateAnchorWindow, WritesWithoutWindowAndKeepsAnUnreadableFile) {
 
 TEST(UpdateAnchorSize, ResizesWithoutStoringAndGivesTheFocusBack) {
   CommandFixture f;
-  f.write_preferences(R"({"anchor":{"edge":"right","positionPercent":0.5}})");
+  f.write_anchor(R"({"edge":"right","positionPercent":0.5})");
   FakeWindow &anchor = created_anchor(f);
   FakeWindow &qa = f.app.add_window("anchor-quick-access");
   qa.focused = true;
@@ -197,7 +197,7 @@ TEST(ToggleAndReposition, SameWindowShownAgainAndPlacedBack) {
   EXPECT_EQ(anchor.position, (Point{1693, -20}));
   EXPECT_EQ(anchor.size, (Size{999, 999})); // the size is left alone
 
-  f.write_preferences(R"({"anchor":{"show":false}})");
+  f.write_anchor(R"({"show":false})");
   anchor.position = {5, 5};
   ASSERT_TRUE(f.call("reposition_anchor_window")->ok());
   EXPECT_EQ(anchor.position, (Point{5, 5}));

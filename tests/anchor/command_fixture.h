@@ -36,6 +36,12 @@ struct CommandFixture {
 
   std::filesystem::path preferences() const { return dir.path() / "preferences.json"; }
   void write_preferences(const std::string &text) const { std::ofstream(preferences()) << text; }
+  // A whole preferences document with these anchor members.
+  void write_anchor(const std::string &members) const {
+    write_preferences(R"({"autoStartMonitors":true,"showConsole":false,)"
+                      R"("checkForUpdatesAutomatically":true,"anchor":)" +
+                      members + "}");
+  }
   std::string read_preferences() const {
     std::ifstream in(preferences());
     std::stringstream s;

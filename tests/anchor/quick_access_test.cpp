@@ -131,7 +131,7 @@ TEST(AnchorQuickAccess, OpenedByTheBarAndPlacedByItsEdge) {
   EXPECT_EQ(r->text(), "Window 'anchor' not found");
   f.app.windows.erase("anchor-quick-access");
 
-  f.write_preferences(R"({"anchor":{"edge":"bottom"}})");
+  f.write_anchor(R"({"edge":"bottom"})");
   ASSERT_TRUE(f.call("toggle_anchor_window", R"({"show":true})")->ok());
   ASSERT_EQ(f.app.windows.at("anchor")->position, (Point{1693, 1057}));
   ASSERT_TRUE(f.call("show_quick_access_window_command")->ok());

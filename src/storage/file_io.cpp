@@ -1,0 +1,212 @@
+#include "storage/file_io.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tsl::storage {
+
+namespace fs = std::filesystem;
+
+std::string os_error_text(int err) {
+  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
+}
+
+namespace {
+
+Error os_error(int err) { return fail(os_error_text(err)); }
+
+// Length of the valid UTF-8 sequence at i, or 0; `partial` gets the length of the longest valid
+// start of a sequence (its maximal subpart), which one U+FFFD replaces.
+std::size_t sequence_length(std::string_view s, std::size_t i, std::size_t &partial) {
+  auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char c = at(i);
+  partial = 1;
+  std::size_t n;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c < 0x80)
+    return 1;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0)
+      lo = 0xA0;
+    if (c == 0xED)
+      hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0)
+      lo = 0x90;
+    if (c == 0xF4)
+      hi = 0x8F;
+  } else {
+    return 0;
+  }
+  for (std::size_t k = 1; k < n; ++k) {
+    if (i + k >= s.size())
+      return 0;
+    unsigned char b = at(i + k);
+    if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF))
+      return 0;
+    partial = k + 1;
+  }
+  return n;
+}
+
+} // namespace
+
+bool is_valid_utf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t partial;
+    std::size_t n = sequence_length(s, i, partial);
+    if (n == 0)
+      return false;
+    i += n;
+  }
+  return true;
+}
+
+std::string lossy_utf8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t partial;
+    std::size_t n = sequence_length(s, i, partial);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      i += partial;
+    } else {
+      out.append(s, i, n);
+      i += n;
+    }
+  }
+  return out;
+}
+
+Result<std::string> read_text_file(const fs::path &path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return os_error(errno);
+  std::string text;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    text.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[65536];
+  while (true) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      int err = errno;
+      ::close(fd);
+      return os_error(err);
+    }
+    if (n == 0)
+      break;
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (!is_valid_utf8(text))
+    return fail("stream did not contain valid UTF-8");
+  return text;
+}
+
+namespace {
+
+std::string temporary_name(const fs::path &path) {
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  static const char digits[] = "0123456789abcdef";
+  std::string suffix;
+  uint64_t r = rng();
+  for (int i = 0; i < 12; ++i, r >>= 4)
+    suffix += digits[r & 0xF];
+  // A leading dot and no ".json" ending keep the listings from taking it for a record.
+  return "." + path.filename().native() + ".tmp-" + suffix;
+}
+
+Result<void> write_all(int fd, std::string_view text) {
+  const char *p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      return os_error(errno);
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+} // namespace
+
+Result<void> write_text_file(const fs::path &path, std::string_view text) {
+  fs::path dir = path.parent_path();
+  if (dir.empty())
+    dir = ".";
+  fs::path temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    temp = dir / temporary_name(path);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST)
+      return os_error(errno);
+  }
+  if (fd < 0)
+    return os_error(EEXIST);
+
+  auto abandon = [&](int err) -> Result<void> {
+    if (fd >= 0)
+      ::close(fd);
+    ::unlink(temp.c_str());
+    return os_error(err);
+  };
+
+  // The replaced file keeps its permissions; a new one gets the usual 0666 less the umask.
+  struct stat old {};
+  if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    if (::fchmod(fd, old.st_mode & 07777) != 0)
+      return abandon(errno);
+  }
+  auto written = write_all(fd, text);
+  if (!written) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return written;
+  }
+  if (::fsync(fd) != 0)
+    return abandon(errno);
+  int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0)
+    return abandon(errno);
+  if (::rename(temp.c_str(), path.c_str()) != 0)
+    return abandon(errno);
+
+  // Makes the rename itself durable; a failure here loses nothing already written.
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return {};
+}
+
+bool path_exists(const fs::path &path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+Result<void> remove_file(const fs::path &path) {
+  if (::unlink(path.c_str()) != 0)
+    return os_error(errno);
+  return {};
+}
+
+} // namespace tsl::storage

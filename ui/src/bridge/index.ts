@@ -1,0 +1,5 @@
+export { invoke, listen, emit, errorText } from "./invoke";
+export { getCurrentWindow, type CurrentWindow } from "./window";
+export { COMMAND_NAMES, type CommandMap, type CommandName } from "./commands";
+export { terminalOutputEvent, type EventMap, type EventName } from "./events";
+export type { NativeBridge } from "./native";

@@ -1,0 +1,27 @@
+import { resolve } from "node:path";
+import vue from "@vitejs/plugin-vue";
+import { defineConfig } from "vitest/config";
+
+const root = import.meta.dirname;
+
+export default defineConfig({
+  plugins: [vue()],
+  // The native side serves dist/ from its own scheme; absolute paths keep every reference a table key.
+  base: "/",
+  build: {
+    outDir: "dist",
+    emptyOutDir: true,
+    rollupOptions: {
+      input: {
+        main: resolve(root, "index.html"),
+        tray: resolve(root, "tray.html"),
+        anchor: resolve(root, "anchor.html"),
+        anchor_quick_access: resolve(root, "anchor-quick-access.html"),
+      },
+    },
+  },
+  test: {
+    environment: "happy-dom",
+    include: ["src/**/*.test.ts"],
+  },
+});
