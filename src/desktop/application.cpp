@@ -1,0 +1,377 @@
+#include "desktop/application.h"
+
+#include "desktop/bridge_script.h"
+#include "desktop/main_thread.h"
+#include "desktop/scheme.h"
+
+#include <future>
+#include <thread>
+
+namespace tsl::desktop {
+
+namespace {
+
+std::thread::id g_main_thread;
+
+void init_gtk() {
+  static bool done = false;
+  if (done) return;
+  // Windows are placed at absolute positions, which only X11 allows.
+  g_setenv("GDK_BACKEND", "x11", TRUE);
+  if (!gtk_init_check(nullptr, nullptr)) fatal("error while running tessaline application: cannot open display");
+  g_main_thread = std::this_thread::get_id();
+  done = true;
+}
+
+std::filesystem::path cache_dir() {
+  const char *cache = g_getenv("XDG_CACHE_HOME");
+  if (cache && cache[0] == '/') return std::filesystem::path(cache) / "Tessaline";
+  const char *home = g_getenv("HOME");
+  return std::filesystem::path(home ? home : "/tmp") / ".cache" / "Tessaline";
+}
+
+std::vector<Monitor> display_monitors() {
+  std::vector<Monitor> out;
+  GdkDisplay *display = gdk_display_get_default();
+  GdkMonitor *primary = gdk_display_get_primary_monitor(display);
+  for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+    GdkMonitor *m = gdk_display_get_monitor(display, i);
+    GdkRectangle r;
+    gdk_monitor_get_geometry(m, &r);
+    int s = gdk_monitor_get_scale_factor(m);
+    const char *model = gdk_monitor_get_model(m);
+    Monitor monitor{model ? model : "", Point{r.x * s, r.y * s},
+                    Size{uint32_t(r.width * s), uint32_t(r.height * s)}, double(s)};
+    // The primary monitor comes first.
+    if (m == primary)
+      out.insert(out.begin(), monitor);
+    else
+      out.push_back(monitor);
+  }
+  return out;
+}
+
+gboolean decide_policy(WebKitWebView *, WebKitPolicyDecision *decision, WebKitPolicyDecisionType type,
+                       gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto *action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char *uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  // Our pages never leave our scheme; links that should open are handed to the opener by the
+  // bridge script.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || !is_our_page(uri)) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// Answers a page's call: only on the GTK thread, holding the WebKit reply until then.
+class PageReply : public commands::Reply {
+public:
+  explicit PageReply(WebKitScriptMessageReply *reply, JSCContext *context)
+      : m_reply(webkit_script_message_reply_ref(reply)), m_context(JSC_CONTEXT(g_object_ref(context))) {}
+  ~PageReply() override {
+    auto *reply = m_reply;
+    auto *context = m_context;
+    run_on_main([reply, context] {
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    });
+  }
+  void resolve(std::string json_text) override { send("1" + json_text); }
+  void reject(std::string text) override { send("0" + text); }
+
+private:
+  void send(std::string answer) {
+    auto *reply = webkit_script_message_reply_ref(m_reply);
+    auto *context = JSC_CONTEXT(g_object_ref(m_context));
+    run_on_main([reply, context, answer = std::move(answer)] {
+      GBytes *bytes = g_bytes_new(answer.data(), answer.size());
+      JSCValue *value = jsc_value_new_string_from_bytes(context, bytes);
+      g_bytes_unref(bytes);
+      webkit_script_message_reply_return_value(reply, value);
+      g_object_unref(value);
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    });
+  }
+  WebKitScriptMessageReply *m_reply;
+  JSCContext *m_context;
+};
+
+struct MessageTarget {
+  Application *app;
+  DesktopWindow *window = nullptr;
+};
+
+gboolean message_received(WebKitUserContentManager *, JSCValue *message,
+                          WebKitScriptMessageReply *reply, gpointer data) {
+  auto *target = static_cast<MessageTarget *>(data);
+  auto page_reply = std::make_shared<PageReply>(reply, jsc_value_get_context(message));
+  if (!target->window || !jsc_value_is_string(message)) {
+    page_reply->reject("call refused: the message is not a call");
+    return TRUE;
+  }
+  char *text = jsc_value_to_string(message);
+  std::string call_text = text ? text : "";
+  g_free(text);
+  target->app->handle_bridge_message(*target->window, call_text, page_reply);
+  return TRUE;
+}
+
+} // namespace
+
+void Builder::register_service(Service service) {
+  std::erase_if(m_services, [&](const Service &s) { return s.name == service.name; });
+  m_services.push_back(std::move(service));
+}
+
+Application::Application(Builder builder, AppContext config, std::vector<std::string> args)
+    : m_config(std::move(config)), m_args(std::move(args)), m_invoke_key(builder.m_invoke_key),
+      m_services(std::move(builder.m_services)), m_setup(std::move(builder.m_setup)) {
+  init_gtk();
+  m_pool = std::make_unique<commands::TaskPool>();
+  m_dispatcher = std::make_unique<commands::Dispatcher>(*this, *m_pool, builder.m_table);
+  m_loop = g_main_loop_new(nullptr, FALSE);
+  for (auto &service : m_services)
+    if (service.init) service.init(*this);
+}
+
+Application::~Application() {
+  finish();
+  m_pool.reset(); // waits for running tasks before the windows' owner goes
+  m_windows.clear();
+  if (m_context) g_object_unref(m_context);
+  g_main_loop_unref(m_loop);
+}
+
+WebKitWebContext *Application::web_context() {
+  if (m_context) return m_context;
+  // Browser storage shared by all pages and kept across runs, in our own folders.
+  auto data = data_dir();
+  std::string base = (data ? *data : std::filesystem::temp_directory_path() / "Tessaline") / "webview";
+  std::string cache = cache_dir() / "webview";
+  WebKitWebsiteDataManager *manager = webkit_website_data_manager_new(
+      "base-data-directory", base.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  m_context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  webkit_web_context_set_cache_model(m_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  register_page_scheme(m_context);
+  return m_context;
+}
+
+Result<DesktopWindow *> Application::build_window(const WindowSpec &spec) {
+  auto ok = check_new_window_label(spec.label, m_windows.count(spec.label) != 0);
+  if (!ok) return std::move(ok).take_error();
+
+  WebKitUserContentManager *manager = webkit_user_content_manager_new();
+  const char *allow[] = {"tessaline://localhost/*", nullptr};
+  std::string script = bridge_script(m_invoke_key, spec.label);
+  WebKitUserScript *user_script =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  webkit_user_content_manager_add_script(manager, user_script);
+  webkit_user_script_unref(user_script);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, bridge_handler_name,
+                                                                         nullptr);
+  auto *target = new MessageTarget{this};
+  g_signal_connect_data(manager, "script-message-with-reply-received::tessaline",
+                        G_CALLBACK(message_received), target,
+                        [](gpointer p, GClosure *) { delete static_cast<MessageTarget *>(p); },
+                        GConnectFlags(0));
+
+  // One web process for all pages, and a content manager per view so each message names its sender.
+  WebKitWebView *related = m_windows.empty() ? nullptr : m_windows.begin()->second->web_view();
+  GObject *view_object =
+      related ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                                      "user-content-manager", manager, nullptr))
+              : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context(),
+                                      "user-content-manager", manager, nullptr));
+  WebKitWebView *view = WEBKIT_WEB_VIEW(view_object);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
+
+  auto window = std::make_unique<DesktopWindow>(spec, view, manager);
+  g_object_unref(manager);
+  target->window = window.get();
+  DesktopWindow *raw = window.get();
+  std::string label = spec.label;
+  raw->on_close_request = [raw] {
+    if (!raw->listens(close_requested_event)) return false;
+    raw->deliver(close_requested_event, "null");
+    return true;
+  };
+  raw->on_destroyed = [this, label, target] {
+    target->window = nullptr;
+    window_destroyed(label);
+  };
+  m_windows.emplace(spec.label, std::move(window));
+  raw->load_page(spec.page);
+  return raw;
+}
+
+void Application::window_destroyed(const std::string &label) {
+  auto it = m_windows.find(label);
+  if (it == m_windows.end()) return;
+  if (m_window_state_file) m_states[label] = it->second->capture_state();
+  // The object goes after the signal has returned.
+  auto *owned = it->second.release();
+  m_windows.erase(it);
+  g_idle_add(
+      [](gpointer p) -> gboolean {
+        delete static_cast<DesktopWindow *>(p);
+        return G_SOURCE_REMOVE;
+      },
+      owned);
+  if (m_windows.empty() && !m_finished) exit(0);
+}
+
+std::optional<std::filesystem::path> Application::window_state_path() const {
+  if (!m_window_state_file) return std::nullopt;
+  auto dir = data_dir();
+  if (!dir) return std::nullopt;
+  return *dir / *m_window_state_file;
+}
+
+void Application::restore_window(DesktopWindow &window, bool visibility) {
+  auto it = m_states.find(window.label());
+  if (it == m_states.end()) {
+    if (visibility) {
+      (void)window.show();
+      (void)window.set_focus();
+    }
+    return;
+  }
+  window.apply_state(it->second, visibility, monitors());
+}
+
+Result<void> Application::save_window_states() {
+  auto path = window_state_path();
+  if (!path) return fail("the window state has no file");
+  for (auto &[label, window] : m_windows) m_states[label] = window->capture_state();
+  return write_window_states(*path, m_states);
+}
+
+Result<void> Application::start() {
+  if (auto path = window_state_path()) m_states = read_window_states(*path);
+  for (const auto &spec : m_config.declared_windows) {
+    auto window = build_window(spec);
+    if (!window) return std::move(window).take_error();
+    if (m_window_state_file) {
+      restore_window(**window, true);
+    } else if (spec.visible) {
+      (void)(*window)->show();
+    }
+  }
+  if (m_setup) return m_setup(*this);
+  return {};
+}
+
+int Application::run() {
+  auto started = start();
+  if (!started) fatal("Failed to setup app: " + started.error());
+  if (!exit_code()) g_main_loop_run(m_loop);
+  finish();
+  return exit_code().value_or(0);
+}
+
+void Application::finish() {
+  if (m_finished) return;
+  m_finished = true;
+  // Failing to write the state loses only the geometry of this run.
+  if (m_window_state_file) (void)save_window_states();
+  for (auto &[label, window] : m_windows) window->on_destroyed = nullptr;
+  m_windows.clear();
+}
+
+Result<std::filesystem::path> Application::data_dir() const { return application_data_directory(); }
+
+Window *Application::window(std::string_view label) { return desktop_window(label); }
+
+DesktopWindow *Application::desktop_window(std::string_view label) {
+  auto it = m_windows.find(label);
+  return it == m_windows.end() ? nullptr : it->second.get();
+}
+
+Result<void> Application::emit(std::string_view event, std::string payload_json) {
+  auto ok = check_event_name(event);
+  if (!ok) return ok;
+  run_on_main([this, name = std::string(event), payload = std::move(payload_json)] {
+    for (auto &[label, window] : m_windows) window->deliver(name, payload);
+  });
+  return {};
+}
+
+void Application::exit(int code) {
+  {
+    std::lock_guard lock(m_exit_mutex);
+    if (!m_exit_code) m_exit_code = code;
+  }
+  GMainLoop *loop = m_loop;
+  run_on_main([loop] { g_main_loop_quit(loop); });
+}
+
+std::optional<int> Application::exit_code() const {
+  std::lock_guard lock(m_exit_mutex);
+  return m_exit_code;
+}
+
+Result<Window *> Application::create_window(const WindowSpec &spec) {
+  auto window = build_window(spec);
+  if (!window) return std::move(window).take_error();
+  DesktopWindow *w = *window;
+  // Saved geometry applies; whether the window shows is the creator's choice.
+  if (m_window_state_file) restore_window(*w, false);
+  if (spec.visible) {
+    (void)w->show();
+    if (spec.focused) (void)w->set_focus();
+  }
+  return static_cast<Window *>(w);
+}
+
+std::optional<Monitor> Application::primary_monitor() {
+  auto all = display_monitors();
+  if (all.empty() || !gdk_display_get_primary_monitor(gdk_display_get_default())) return std::nullopt;
+  return all.front();
+}
+
+std::vector<Monitor> Application::monitors() { return display_monitors(); }
+
+std::optional<std::string> Application::choose_file(const std::string &title) {
+  if (std::this_thread::get_id() == g_main_thread) fatal("the file dialog was asked for on the GTK thread");
+  auto done = std::make_shared<std::promise<std::optional<std::string>>>();
+  auto answer = done->get_future();
+  run_on_main([title, done] {
+    // No owner window: the program's windows stay usable while it is open.
+    GtkWidget *dialog = gtk_file_chooser_dialog_new(title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_OPEN,
+                                                    "_Cancel", GTK_RESPONSE_CANCEL, "_Open",
+                                                    GTK_RESPONSE_ACCEPT, nullptr);
+    auto *holder = new std::shared_ptr<std::promise<std::optional<std::string>>>(done);
+    g_signal_connect_data(
+        dialog, "response",
+        G_CALLBACK(+[](GtkDialog *d, gint response, gpointer p) {
+          auto &promise = *static_cast<std::shared_ptr<std::promise<std::optional<std::string>>> *>(p);
+          std::optional<std::string> path;
+          if (response == GTK_RESPONSE_ACCEPT) {
+            if (char *name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d))) {
+              path = name;
+              g_free(name);
+            }
+          }
+          if (!promise) return; // a second response while closing
+          promise->set_value(path);
+          promise.reset();
+          gtk_widget_destroy(GTK_WIDGET(d));
+        }),
+        holder,
+        [](gpointer p, GClosure *) {
+          delete static_cast<std::shared_ptr<std::promise<std::optional<std::string>>> *>(p);
+        },
+        GConnectFlags(0));
+    gtk_widget_show(dialog);
+    gtk_window_present(GTK_WINDOW(dialog));
+  });
+  return answer.get();
+}
+
+} // namespace tsl::desktop

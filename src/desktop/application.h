@@ -1,0 +1,131 @@
+// The running program on GTK and WebKit: the App of the core, its windows by label, the page
+// scheme, the bridge from the pages to the shell's services and the dispatcher, and the loop.
+// main.cpp and the gui tests build the same object.
+#pragma once
+
+#include "commands/dispatcher.h"
+#include "commands/task_pool.h"
+#include "core/app.h"
+#include "desktop/autostart.h"
+#include "desktop/config.h"
+#include "desktop/desktop_window.h"
+#include "desktop/window_state_file.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tsl::desktop {
+
+class Application;
+
+// A shell service, known by its name; it is initialised when the application is built.
+struct Service {
+  std::string name;
+  std::function<void(Application &)> init;
+};
+
+using SetupHook = std::function<Result<void>(Application &)>;
+
+// What start-up registers, in order: services (a name registered again replaces the earlier
+// one and moves to the end), the command table of the dispatcher and the setup hook.
+class Builder {
+public:
+  explicit Builder(std::string invoke_key) : m_invoke_key(std::move(invoke_key)) {}
+  void register_service(Service service);
+  void set_invoke_handler(std::vector<commands::Command> table) { m_table = std::move(table); }
+  void set_setup(SetupHook hook) { m_setup = std::move(hook); }
+
+  const std::vector<Service> &services() const { return m_services; }
+  const std::string &invoke_key() const { return m_invoke_key; }
+
+private:
+  friend class Application;
+  std::string m_invoke_key;
+  std::vector<Service> m_services;
+  std::vector<commands::Command> m_table;
+  SetupHook m_setup;
+};
+
+class Application : public App {
+public:
+  Application(Builder builder, AppContext config, std::vector<std::string> args);
+  ~Application() override;
+  Application(const Application &) = delete;
+  Application &operator=(const Application &) = delete;
+
+  // The loop is ready: creates the declared windows (restored by the window state) and runs the
+  // setup hook, whose error is given back.
+  Result<void> start();
+  // start(), then the loop until an exit is asked for, then finish(); the exit code.
+  int run();
+  // Saves the window states and closes every window. Called once; run() calls it.
+  void finish();
+
+  // App
+  Result<std::filesystem::path> data_dir() const override;
+  Window *window(std::string_view label) override;
+  Result<void> emit(std::string_view event, std::string payload_json) override;
+  void exit(int code) override;
+  Result<Window *> create_window(const WindowSpec &spec) override;
+  std::optional<Monitor> primary_monitor() override;
+  std::vector<Monitor> monitors() override;
+  std::optional<std::string> choose_file(const std::string &title) override;
+
+  DesktopWindow *desktop_window(std::string_view label);
+  const AppContext &config() const { return m_config; }
+  const std::vector<std::string> &args() const { return m_args; }
+  const std::string &invoke_key() const { return m_invoke_key; }
+  std::optional<int> exit_code() const;
+  commands::TaskPool &pool() { return *m_pool; }
+
+  // The services, present once registered.
+  void enable_window_state(std::string file_name) { m_window_state_file = std::move(file_name); }
+  void enable_opener() { m_opener = true; }
+  void set_autostart(Autostart autostart) { m_autostart = std::move(autostart); }
+  const std::optional<Autostart> &autostart() const { return m_autostart; }
+  bool opener_enabled() const { return m_opener; }
+  std::optional<std::filesystem::path> window_state_path() const;
+  Result<void> save_window_states();
+  void restore_window(DesktopWindow &window, bool visibility);
+
+  // Handles one message of the page bridge from this window (see bridge.cpp).
+  void handle_bridge_message(DesktopWindow &window, const std::string &text,
+                             std::shared_ptr<commands::Reply> reply);
+
+private:
+  Result<DesktopWindow *> build_window(const WindowSpec &spec);
+  void window_destroyed(const std::string &label);
+  WebKitWebContext *web_context();
+
+  AppContext m_config;
+  std::vector<std::string> m_args;
+  std::string m_invoke_key;
+  std::vector<Service> m_services;
+  SetupHook m_setup;
+  std::unique_ptr<commands::TaskPool> m_pool;
+  std::unique_ptr<commands::Dispatcher> m_dispatcher;
+  WebKitWebContext *m_context = nullptr;
+  std::map<std::string, std::unique_ptr<DesktopWindow>, std::less<>> m_windows;
+  WindowStates m_states;
+  std::optional<std::string> m_window_state_file;
+  std::optional<Autostart> m_autostart;
+  bool m_opener = false;
+  GMainLoop *m_loop = nullptr;
+  mutable std::mutex m_exit_mutex;
+  std::optional<int> m_exit_code;
+  bool m_finished = false;
+};
+
+// The shell's own services that pages call by "plugin:" names; nullopt when there is no such
+// service. Permissions are checked before.
+std::optional<Result<std::string>> call_shell_service(Application &app, DesktopWindow &caller,
+                                                      const std::string &name,
+                                                      const json::Value &args);
+bool is_shell_service(const Application &app, const std::string &name);
+
+} // namespace tsl::desktop

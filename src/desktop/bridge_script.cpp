@@ -1,0 +1,74 @@
+#include "desktop/bridge_script.h"
+
+#include "json/writer.h"
+
+namespace tsl::desktop {
+
+namespace {
+
+// Calls travel as JSON text both ways; the answer is "1" + JSON text or "0" + the error text, so
+// a rejection is always the plain text the native side gave.
+constexpr const char *script_body = R"JS(
+  const post = (cmd, args) =>
+    window.webkit.messageHandlers.tessaline
+      .postMessage(JSON.stringify({ cmd, key, args: args === undefined ? {} : args }))
+      .then((answer) => {
+        if (typeof answer === "string" && answer[0] === "1") return JSON.parse(answer.slice(1));
+        throw typeof answer === "string" ? answer.slice(1) : String(answer);
+      });
+  const handlers = new Map();
+  let nextId = 1;
+  Object.defineProperty(window, "__TESSALINE_DISPATCH__", {
+    value: (event, payload) => {
+      for (const h of Array.from(handlers.values())) {
+        if (h.event !== event) continue;
+        try { h.handler(payload); } catch (e) { console.error(e); }
+      }
+    },
+  });
+  const api = {
+    invoke: (cmd, args) => post(String(cmd), args),
+    listen: (event, handler) => {
+      const id = nextId++;
+      return post("plugin:event|listen", { event, handler: id }).then(() => {
+        handlers.set(id, { event, handler });
+        return () => {
+          handlers.delete(id);
+          return post("plugin:event|unlisten", { event, eventId: id }).then(() => undefined);
+        };
+      });
+    },
+    emit: (event, payload) =>
+      post("plugin:event|emit", { event, payload: payload === undefined ? null : payload }).then(() => undefined),
+    windowLabel: label,
+  };
+  Object.defineProperty(window, "__TESSALINE__", { value: Object.freeze(api) });
+
+  // Links that would open elsewhere go to the opener instead of navigating the page.
+  window.addEventListener("click", (e) => {
+    if (e.defaultPrevented || e.button !== 0 || e.metaKey || e.altKey) return;
+    const a = e.target instanceof Element ? e.target.closest("a[href]") : null;
+    if (!a) return;
+    if (!(a.target === "_blank" || e.ctrlKey || e.shiftKey)) return;
+    let url;
+    try { url = new URL(a.href, window.location.href); } catch { return; }
+    if (!["http:", "https:", "mailto:", "tel:"].includes(url.protocol)) return;
+    e.preventDefault();
+    post("plugin:opener|open_url", { url: url.href }).catch((err) => console.error(err));
+  });
+)JS";
+
+} // namespace
+
+std::string bridge_script(const std::string &invoke_key, const std::string &window_label) {
+  std::string script = "(() => {\n  const key = ";
+  json::append_quoted(script, invoke_key);
+  script += ";\n  const label = ";
+  json::append_quoted(script, window_label);
+  script += ";";
+  script += script_body;
+  script += "})();\n";
+  return script;
+}
+
+} // namespace tsl::desktop

@@ -1,0 +1,19 @@
+// The script injected at document start into our own pages: window.__TESSALINE__ with invoke,
+// listen, emit and windowLabel, and the opener's link handler.
+#pragma once
+
+#include <string>
+
+namespace tsl::desktop {
+
+// The script-message handler the bridge posts to.
+inline constexpr const char *bridge_handler_name = "tessaline";
+
+// Events the shell sends to a window's own page when that page listens for them: a close request
+// (the window then stays open; payload null) and a change of focus (payload true or false).
+inline constexpr const char *close_requested_event = "window:close-requested";
+inline constexpr const char *focus_changed_event = "window:focus-changed";
+
+std::string bridge_script(const std::string &invoke_key, const std::string &window_label);
+
+} // namespace tsl::desktop

@@ -1,0 +1,43 @@
+// The fixed configuration of the program, built once at start: identity, the declared window,
+// the permission sets of the shell's own services and the opener's URL scope.
+#pragma once
+
+#include "core/app.h"
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tsl::desktop {
+
+struct PermissionSet {
+  std::string name;
+  std::vector<std::string> windows;  // labels
+  std::set<std::string> operations;  // service call names, "plugin:window|show", ...
+};
+
+struct UpdaterSettings {
+  std::vector<std::string> endpoints;
+  std::string pubkey;
+};
+
+struct AppContext {
+  std::string product_name;
+  std::string identifier;
+  std::string version;
+  std::vector<WindowSpec> declared_windows; // created when the loop is ready, hidden
+  std::vector<PermissionSet> permissions;
+  std::vector<std::string> opener_scope; // URL patterns with a trailing '*'
+  UpdaterSettings updater;
+  std::string window_state_file;
+
+  // Whether the window with this label may call this shell service.
+  bool allows(std::string_view label, std::string_view operation) const;
+  // Whether the opener may open this URL.
+  bool url_in_scope(std::string_view url) const;
+};
+
+AppContext build_app_context();
+
+} // namespace tsl::desktop

@@ -1,0 +1,98 @@
+#include "desktop/startup.h"
+
+#include "desktop/invoke_key.h"
+
+#include <pthread.h>
+
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+namespace tsl::desktop {
+
+namespace {
+
+std::filesystem::path executable_path() {
+  std::error_code ec;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path("tessaline") : path;
+}
+
+Service autostart_service(std::vector<std::string> args) {
+  return {"autostart", [args](Application &app) {
+            app.set_autostart(Autostart(app.config().product_name, executable_path(), args));
+          }};
+}
+
+// Hidden and off the taskbar when started at login; a missing window or a failing step is ignored.
+Result<void> autostart_hides_main(Application &app) {
+  bool autostart = false;
+  for (const auto &arg : app.args()) autostart = autostart || arg == "--autostart";
+  if (!autostart) return {};
+  if (Window *main = app.window("main")) {
+    if (main->set_skip_taskbar(true)) (void)main->hide();
+  }
+  return {};
+}
+
+} // namespace
+
+Builder make_builder() {
+  Builder builder(make_invoke_key());
+  builder.register_service(autostart_service({}));
+  // The updater is its own piece of work; its place in the order is kept.
+  builder.register_service({"updater", nullptr});
+  builder.register_service({"window-state", [](Application &app) {
+                              app.enable_window_state(app.config().window_state_file);
+                            }});
+  builder.register_service({"opener", [](Application &app) { app.enable_opener(); }});
+  builder.set_invoke_handler(commands::command_table());
+  builder.register_service(autostart_service({"--autostart"}));
+  builder.set_setup(setup);
+  return builder;
+}
+
+AppContext build_config_on_thread() {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 8 * 1024 * 1024);
+  std::optional<AppContext> config;
+  pthread_t thread;
+  int rc = pthread_create(
+      &thread, &attr,
+      [](void *out) -> void * {
+        *static_cast<std::optional<AppContext> *>(out) = build_app_context();
+        return nullptr;
+      },
+      &config);
+  pthread_attr_destroy(&attr);
+  if (rc != 0)
+    fatal("unable to create thread with 8MiB stack: " + std::string(std::strerror(rc)) + " (os error " +
+          std::to_string(rc) + ")");
+  pthread_join(thread, nullptr);
+  if (!config) fatal("the configuration was not built");
+  return std::move(*config);
+}
+
+const std::vector<SetupStep> &setup_steps() {
+  // The tray icon and the anchor window join here, after the autostart step.
+  static const std::vector<SetupStep> steps = {
+      {"autostart", autostart_hides_main},
+  };
+  return steps;
+}
+
+Result<void> setup(Application &app) {
+  for (const auto &step : setup_steps())
+    if (auto r = step.run(app); !r) return r;
+  return {};
+}
+
+int run(int argc, char **argv) {
+  Builder builder = make_builder();
+  AppContext config = build_config_on_thread();
+  Application app(std::move(builder), std::move(config), std::vector<std::string>(argv, argv + argc));
+  return app.run();
+}
+
+} // namespace tsl::desktop
