@@ -37,6 +37,7 @@ DesktopWindow::DesktopWindow(const WindowSpec &spec, WebKitWebView *view,
   gtk_window_set_decorated(m_window, spec.decorations);
   gtk_window_set_keep_above(m_window, spec.always_on_top);
   gtk_window_set_skip_taskbar_hint(m_window, spec.skip_taskbar);
+  gtk_window_set_skip_pager_hint(m_window, spec.skip_taskbar);
   gtk_window_set_focus_on_map(m_window, spec.focused);
   gtk_window_set_role(m_window, spec.label.c_str());
   if (spec.x && spec.y) gtk_window_move(m_window, int(*spec.x), int(*spec.y));

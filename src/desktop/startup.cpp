@@ -1,6 +1,8 @@
 #include "desktop/startup.h"
 
+#include "anchor/anchor_window.h"
 #include "desktop/invoke_key.h"
+#include "desktop/tray_icon.h"
 
 #include <pthread.h>
 
@@ -75,9 +77,10 @@ AppContext build_config_on_thread() {
 }
 
 const std::vector<SetupStep> &setup_steps() {
-  // The tray icon and the anchor window join here, after the autostart step.
   static const std::vector<SetupStep> steps = {
       {"autostart", autostart_hides_main},
+      {"tray icon", create_tray_icon},
+      {"anchor window", [](Application &app) { return anchor::create_anchor_window(app); }},
   };
   return steps;
 }

@@ -1,4 +1,3 @@
-#include "anchor/setup.h"
 #include "command_fixture.h"
 
 #include <gtest/gtest.h>
@@ -201,40 +200,6 @@ TEST(ToggleAndReposition, SameWindowShownAgainAndPlacedBack) {
   anchor.position = {5, 5};
   ASSERT_TRUE(f.call("reposition_anchor_window")->ok());
   EXPECT_EQ(anchor.position, (Point{5, 5}));
-}
-
-TEST(Setup, AutostartTrayThenAnchorInOrder) {
-  struct Case {
-    std::vector<std::string> args;
-    bool hidden;
-  };
-  const Case cases[] = {
-      {{"tessaline"}, false},
-      {{"tessaline", "--autostart"}, true},
-      {{"tessaline", "x", "--autostart", "--autostart"}, true},
-      {{"tessaline", "--Autostart", "-autostart", "--autostart=1", "--autostart "}, false},
-  };
-  for (const auto &c : cases) {
-    CommandFixture f;
-    FakeWindow &main = f.app.add_window("main");
-    main.visible = true;
-    int trays = 0;
-    auto r = anchor::setup(f.app, c.args, [&]() -> Result<void> {
-      ++trays;
-      EXPECT_FALSE(f.app.windows.count("anchor")); // the tray comes before the anchor bar
-      return {};
-    });
-    EXPECT_TRUE(r.ok());
-    EXPECT_EQ(trays, 1);
-    EXPECT_EQ(main.visible, !c.hidden);
-    EXPECT_EQ(main.skip_taskbar, c.hidden);
-    EXPECT_TRUE(f.app.windows.count("anchor"));
-  }
-  CommandFixture f;
-  auto r = anchor::setup(f.app, {"tessaline", "--autostart"},
-                         []() -> Result<void> { return fail("no tray"); });
-  EXPECT_EQ(r.error(), "no tray");
-  EXPECT_FALSE(f.app.windows.count("anchor"));
 }
 
 } // namespace

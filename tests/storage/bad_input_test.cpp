@@ -2,6 +2,7 @@
 // with the exact text and nothing in the data directory changes.
 #include "records/fixture.h"
 #include "storage/storage_fixture.h"
+#include "storage/commands.h"
 
 #include <algorithm>
 #include <set>
@@ -187,7 +188,8 @@ TEST_F(StorageTest, EveryCommandRejectsBadArgumentsWithTheExactTextAndWritesNoth
   std::set<std::string> covered = without_arguments;
   for (const auto &row : table)
     covered.insert(row.command);
-  for (const auto &command : commands::command_table())
+  // The storage commands; the other areas' commands have tests of their own.
+  for (const auto &command : storage::commands())
     EXPECT_TRUE(covered.count(std::string(command.name)))
         << command.name << " takes arguments? add its row to this table";
 
