@@ -4,6 +4,7 @@
 
 #include <gdk/gdkx.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tsl::desktop {
@@ -18,7 +19,8 @@ std::string js_quoted(const std::string &s) {
   // JSON strings are JavaScript string literals too.
   std::string out = "\"";
   for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
+    if (c == '"' || c == '\\')
+      out += '\\';
     out += c;
   }
   return out + "\"";
@@ -33,14 +35,19 @@ DesktopWindow::DesktopWindow(const WindowSpec &spec, WebKitWebView *view,
   m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(m_window, spec.title.c_str());
   gtk_window_set_default_size(m_window, int(spec.width), int(spec.height));
-  gtk_window_set_resizable(m_window, spec.resizable);
+  // A window the user may not resize is held at its size by geometry hints: GTK's own
+  // non-resizable mode follows the web view's natural size and would not let the program shrink it.
+  m_fixed_size = !spec.resizable;
+  if (m_fixed_size)
+    hold_size(std::max(1, int(spec.width)), std::max(1, int(spec.height)));
   gtk_window_set_decorated(m_window, spec.decorations);
   gtk_window_set_keep_above(m_window, spec.always_on_top);
   gtk_window_set_skip_taskbar_hint(m_window, spec.skip_taskbar);
   gtk_window_set_skip_pager_hint(m_window, spec.skip_taskbar);
   gtk_window_set_focus_on_map(m_window, spec.focused);
   gtk_window_set_role(m_window, spec.label.c_str());
-  if (spec.x && spec.y) gtk_window_move(m_window, int(*spec.x), int(*spec.y));
+  if (spec.x && spec.y)
+    gtk_window_move(m_window, int(*spec.x), int(*spec.y));
   if (spec.transparent) {
     GdkScreen *screen = gtk_widget_get_screen(GTK_WIDGET(m_window));
     if (GdkVisual *rgba = gdk_screen_get_rgba_visual(screen))
@@ -83,7 +90,8 @@ void DesktopWindow::destroyed(GtkWidget *, gpointer self) {
   auto *w = static_cast<DesktopWindow *>(self);
   w->m_alive = false;
   g_signal_handlers_disconnect_by_data(w->m_view, w);
-  if (w->on_destroyed) w->on_destroyed();
+  if (w->on_destroyed)
+    w->on_destroyed();
 }
 
 gboolean DesktopWindow::configure_event(GtkWidget *, GdkEventConfigure *, gpointer self) {
@@ -98,47 +106,57 @@ gboolean DesktopWindow::focus_event(GtkWidget *, GdkEventFocus *event, gpointer 
 
 void DesktopWindow::load_changed(WebKitWebView *, WebKitLoadEvent event, gpointer self) {
   // A new document has none of the old one's subscriptions.
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<DesktopWindow *>(self)->m_listeners.clear();
+  if (event == WEBKIT_LOAD_COMMITTED)
+    static_cast<DesktopWindow *>(self)->m_listeners.clear();
 }
 
 int DesktopWindow::scale() const { return gtk_widget_get_scale_factor(GTK_WIDGET(m_window)); }
 
 void DesktopWindow::remember_normal_geometry() {
   GdkWindow *gdk = gtk_widget_get_window(GTK_WIDGET(m_window));
-  if (!gdk || !gtk_widget_get_visible(GTK_WIDGET(m_window))) return;
+  if (!gdk || !gtk_widget_get_visible(GTK_WIDGET(m_window)))
+    return;
   auto state = gdk_window_get_state(gdk);
-  if (state & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) return;
-  if (auto s = inner_size()) m_normal_size = *s;
-  if (auto p = outer_position()) m_normal_position = *p;
+  if (state & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN))
+    return;
+  if (auto s = inner_size())
+    m_normal_size = *s;
+  if (auto p = outer_position())
+    m_normal_position = *p;
 }
 
 bool DesktopWindow::listens(const std::string &event) const {
   for (const auto &[id, name] : m_listeners)
-    if (name == event) return true;
+    if (name == event)
+      return true;
   return false;
 }
 
 void DesktopWindow::deliver(const std::string &event, const std::string &payload_json) {
-  if (!m_alive || !listens(event)) return;
+  if (!m_alive || !listens(event))
+    return;
   (void)eval("window.__TESSALINE_DISPATCH__ && window.__TESSALINE_DISPATCH__(" + js_quoted(event) +
              ", " + payload_json + ");");
 }
 
 Result<void> DesktopWindow::show() {
-  if (!m_alive) return gone();
+  if (!m_alive)
+    return gone();
   gtk_widget_show(GTK_WIDGET(m_window));
   return {};
 }
 
 Result<void> DesktopWindow::hide() {
-  if (!m_alive) return gone();
+  if (!m_alive)
+    return gone();
   remember_normal_geometry();
   gtk_widget_hide(GTK_WIDGET(m_window));
   return {};
 }
 
 Result<void> DesktopWindow::set_focus() {
-  if (!m_alive) return gone();
+  if (!m_alive)
+    return gone();
   GdkWindow *gdk = gtk_widget_get_window(GTK_WIDGET(m_window));
   guint32 time = gdk && GDK_IS_X11_WINDOW(gdk) ? gdk_x11_get_server_time(gdk) : GDK_CURRENT_TIME;
   gtk_window_present_with_time(m_window, time);
@@ -146,25 +164,29 @@ Result<void> DesktopWindow::set_focus() {
 }
 
 Result<void> DesktopWindow::set_skip_taskbar(bool skip) {
-  if (!m_alive) return gone();
+  if (!m_alive)
+    return gone();
   gtk_window_set_skip_taskbar_hint(m_window, skip);
   return {};
 }
 
 Result<bool> DesktopWindow::is_visible() {
-  if (!m_alive) return gone().take_error();
+  if (!m_alive)
+    return gone().take_error();
   return bool(gtk_widget_get_visible(GTK_WIDGET(m_window)));
 }
 
 Result<void> DesktopWindow::eval(const std::string &script) {
-  if (!m_alive) return gone();
+  if (!m_alive)
+    return gone();
   webkit_web_view_evaluate_javascript(m_view, script.c_str(), gssize(script.size()), nullptr,
                                       nullptr, nullptr, nullptr, nullptr);
   return {};
 }
 
 Result<Point> DesktopWindow::outer_position() {
-  if (!m_alive) return gone().take_error();
+  if (!m_alive)
+    return gone().take_error();
   int s = scale();
   GdkWindow *gdk = gtk_widget_get_window(GTK_WIDGET(m_window));
   if (gdk && gtk_widget_get_mapped(GTK_WIDGET(m_window))) {
@@ -178,7 +200,8 @@ Result<Point> DesktopWindow::outer_position() {
 }
 
 Result<Size> DesktopWindow::outer_size() {
-  if (!m_alive) return gone().take_error();
+  if (!m_alive)
+    return gone().take_error();
   int s = scale();
   GdkWindow *gdk = gtk_widget_get_window(GTK_WIDGET(m_window));
   if (gdk && gtk_widget_get_mapped(GTK_WIDGET(m_window))) {
@@ -190,42 +213,64 @@ Result<Size> DesktopWindow::outer_size() {
 }
 
 Result<Size> DesktopWindow::inner_size() {
-  if (!m_alive) return gone().take_error();
+  if (!m_alive)
+    return gone().take_error();
   int w = 0, h = 0, s = scale();
   gtk_window_get_size(m_window, &w, &h);
   return Size{uint32_t(w * s), uint32_t(h * s)};
 }
 
 Result<void> DesktopWindow::set_position(Point p) {
-  if (!m_alive) return gone();
+  if (!m_alive)
+    return gone();
   gtk_window_move(m_window, logical(p.x, scale()), logical(p.y, scale()));
   return {};
 }
 
 Result<void> DesktopWindow::set_size(Size size) {
-  if (!m_alive) return gone();
+  if (!m_alive)
+    return gone();
   int s = scale();
-  gtk_window_resize(m_window, std::max(1, int(size.width) / s), std::max(1, int(size.height) / s));
+  const int w = std::max(1, int(size.width) / s), h = std::max(1, int(size.height) / s);
+  if (m_fixed_size)
+    hold_size(w, h);
+  gtk_window_resize(m_window, w, h);
   return {};
 }
 
+void DesktopWindow::hold_size(int width, int height) {
+  GdkGeometry hints{};
+  hints.min_width = hints.max_width = width;
+  hints.min_height = hints.max_height = height;
+  gtk_window_set_geometry_hints(m_window, nullptr, &hints,
+                                GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+}
+
 Result<bool> DesktopWindow::is_focused() {
-  if (!m_alive) return gone().take_error();
+  if (!m_alive)
+    return gone().take_error();
   return bool(gtk_window_has_toplevel_focus(m_window));
 }
 
 Result<std::optional<Monitor>> DesktopWindow::current_monitor() {
-  if (!m_alive) return gone().take_error();
+  if (!m_alive)
+    return gone().take_error();
+  // A window built hidden has no X window until realized; its place is known all the same.
+  if (!gtk_widget_get_realized(GTK_WIDGET(m_window)))
+    gtk_widget_realize(GTK_WIDGET(m_window));
   GdkWindow *gdk = gtk_widget_get_window(GTK_WIDGET(m_window));
-  if (!gdk) return std::optional<Monitor>();
+  if (!gdk)
+    return std::optional<Monitor>();
   GdkMonitor *m = gdk_display_get_monitor_at_window(gdk_window_get_display(gdk), gdk);
-  if (!m) return std::optional<Monitor>();
+  if (!m)
+    return std::optional<Monitor>();
   GdkRectangle r;
   gdk_monitor_get_geometry(m, &r);
   int s = gdk_monitor_get_scale_factor(m);
   const char *model = gdk_monitor_get_model(m);
   return std::optional<Monitor>(Monitor{model ? model : "", Point{r.x * s, r.y * s},
-                                        Size{uint32_t(r.width * s), uint32_t(r.height * s)}, double(s)});
+                                        Size{uint32_t(r.width * s), uint32_t(r.height * s)},
+                                        double(s)});
 }
 
 WindowState DesktopWindow::capture_state() const {
@@ -237,7 +282,8 @@ WindowState DesktopWindow::capture_state() const {
   state.fullscreen = flags & GDK_WINDOW_STATE_FULLSCREEN;
   state.visible = gtk_widget_get_visible(GTK_WIDGET(m_window));
   state.decorated = gtk_window_get_decorated(m_window);
-  if (!state.maximized && !state.fullscreen && state.visible) self->remember_normal_geometry();
+  if (!state.maximized && !state.fullscreen && state.visible)
+    self->remember_normal_geometry();
   state.size = m_normal_size;
   state.position = m_normal_position;
   return state;
@@ -252,8 +298,10 @@ void DesktopWindow::apply_state(const WindowState &state, bool visibility,
     (void)set_position(state.position);
     m_normal_position = state.position;
   }
-  if (state.maximized) gtk_window_maximize(m_window);
-  if (state.fullscreen) gtk_window_fullscreen(m_window);
+  if (state.maximized)
+    gtk_window_maximize(m_window);
+  if (state.fullscreen)
+    gtk_window_fullscreen(m_window);
   if (visibility && state.visible) {
     (void)show();
     (void)set_focus();

@@ -68,6 +68,7 @@ private:
   static gboolean focus_event(GtkWidget *, GdkEventFocus *, gpointer self);
   static void load_changed(WebKitWebView *, WebKitLoadEvent, gpointer self);
   int scale() const;
+  void hold_size(int width, int height); // logical pixels
   void remember_normal_geometry();
 
   std::string m_label;
@@ -78,6 +79,7 @@ private:
   Size m_normal_size;
   Point m_normal_position;
   bool m_alive = true;
+  bool m_fixed_size = false;
 };
 
 } // namespace tsl::desktop

@@ -16,10 +16,11 @@ namespace {
 
 using anchor::TrayEvent;
 
-// Held here from the build until the process ends; nothing else refers to it.
+// Held here from the build until the process ends, never destroyed: the bus and the loop may be
+// gone by the time static objects are.
 std::unique_ptr<tray::StatusNotifierItem> &status_notifier_item() {
-  static std::unique_ptr<tray::StatusNotifierItem> item;
-  return item;
+  static auto *item = new std::unique_ptr<tray::StatusNotifierItem>;
+  return *item;
 }
 
 TrayEvent::Button button_of(tray::TrayClick::Button b) {

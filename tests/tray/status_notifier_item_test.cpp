@@ -1,136 +1,27 @@
-// The tray item on a private session bus, found and called by a watcher of the test's own that
-// has its own connection and thread, as a desktop's tray host would.
+// The tray item on a private session bus, found and called by a watcher of the test's own.
+#include "support/status_notifier_watcher.h"
 #include "tray/status_notifier_item.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <tuple>
 #include <vector>
 
 using namespace tsl::tray;
+using tsl::testing::as_host;
+using tsl::testing::PrivateSessionBus;
+using tsl::testing::Watcher;
 
 namespace {
 
-constexpr const char *watcher_xml = R"(<node>
-  <interface name="org.kde.StatusNotifierWatcher">
-    <method name="RegisterStatusNotifierItem"><arg name="service" type="s" direction="in"/></method>
-  </interface>
-</node>)";
-
 class PrivateBus : public ::testing::Test {
 protected:
-  void SetUp() override {
-    m_bus = g_test_dbus_new(G_TEST_DBUS_NONE);
-    g_test_dbus_up(m_bus);
-  }
-  void TearDown() override {
-    g_test_dbus_down(m_bus);
-    g_object_unref(m_bus);
-  }
-  const char *address() { return g_test_dbus_get_bus_address(m_bus); }
+  const char *address() { return m_bus.address(); }
 
 private:
-  GTestDBus *m_bus = nullptr;
+  PrivateSessionBus m_bus;
 };
-
-class Watcher {
-public:
-  explicit Watcher(const std::string &address) {
-    m_thread = std::thread([this, address] { run(address); });
-    std::unique_lock lock(m_mutex);
-    m_ready_cv.wait(lock, [&] { return m_ready; });
-  }
-  ~Watcher() {
-    g_main_loop_quit(m_loop);
-    m_thread.join();
-  }
-  std::vector<std::string> registered() {
-    std::lock_guard lock(m_mutex);
-    return m_registered;
-  }
-  // Called from a thread other than the item's, which keeps its loop running meanwhile.
-  GVariant *call(const std::string &service, const char *iface, const char *method, GVariant *args,
-                 GError **error) {
-    return g_dbus_connection_call_sync(m_conn, service.c_str(), status_notifier_item_path, iface,
-                                       method, args, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
-                                       error);
-  }
-
-private:
-  static void on_method(GDBusConnection *, const gchar *, const gchar *, const gchar *,
-                        const gchar *, GVariant *params, GDBusMethodInvocation *invocation,
-                        gpointer data) {
-    auto *self = static_cast<Watcher *>(data);
-    const gchar *service = nullptr;
-    g_variant_get(params, "(&s)", &service);
-    {
-      std::lock_guard lock(self->m_mutex);
-      self->m_registered.push_back(service);
-    }
-    g_dbus_method_invocation_return_value(invocation, nullptr);
-  }
-
-  void run(const std::string &address) {
-    GMainContext *context = g_main_context_new();
-    g_main_context_push_thread_default(context);
-    m_loop = g_main_loop_new(context, FALSE);
-    m_conn = g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr);
-    GDBusNodeInfo *node = g_dbus_node_info_new_for_xml(watcher_xml, nullptr);
-    static const GDBusInterfaceVTable vtable = {on_method, nullptr, nullptr, {}};
-    g_dbus_connection_register_object(m_conn, "/StatusNotifierWatcher", node->interfaces[0],
-                                      &vtable, this, nullptr, nullptr);
-    GVariant *r = g_dbus_connection_call_sync(
-        m_conn, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "RequestName", g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 4u), nullptr,
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-    if (r)
-      g_variant_unref(r);
-    {
-      std::lock_guard lock(m_mutex);
-      m_ready = true;
-    }
-    m_ready_cv.notify_all();
-    g_main_loop_run(m_loop);
-    g_dbus_node_info_unref(node);
-    g_object_unref(m_conn);
-    g_main_loop_unref(m_loop);
-    g_main_context_pop_thread_default(context);
-    g_main_context_unref(context);
-  }
-
-  std::thread m_thread;
-  GMainLoop *m_loop = nullptr;
-  GDBusConnection *m_conn = nullptr;
-  std::mutex m_mutex;
-  std::condition_variable m_ready_cv;
-  bool m_ready = false;
-  std::vector<std::string> m_registered;
-};
-
-// Runs `host` on a thread of its own while this thread's loop delivers the item's calls.
-template <class F> void as_host(F host) {
-  std::atomic<bool> done{false};
-  std::thread t([&] {
-    host();
-    done = true;
-  });
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done && std::chrono::steady_clock::now() < until) {
-    g_main_context_iteration(nullptr, FALSE);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  t.join();
-}
 
 TEST_F(PrivateBus, WithoutAWatcherTheItemIsNotMade) {
   auto item = StatusNotifierItem::create(TRAY_ICON_RGBA, [](const TrayClick &) {});
