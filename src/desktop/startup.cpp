@@ -32,7 +32,9 @@ Result<void> autostart_hides_main(Application &app) {
   for (const auto &arg : app.args()) autostart = autostart || arg == "--autostart";
   if (!autostart) return {};
   if (Window *main = app.window("main")) {
-    if (main->set_skip_taskbar(true)) (void)main->hide();
+    // The hide is asked for whatever the taskbar request gave.
+    (void)main->set_skip_taskbar(true);
+    (void)main->hide();
   }
   return {};
 }
