@@ -6,6 +6,7 @@
 
 #include <future>
 #include <thread>
+#include <utility>
 
 namespace tsl::desktop {
 
@@ -15,17 +16,20 @@ std::thread::id g_main_thread;
 
 void init_gtk() {
   static bool done = false;
-  if (done) return;
+  if (done)
+    return;
   // Windows are placed at absolute positions, which only X11 allows.
   g_setenv("GDK_BACKEND", "x11", TRUE);
-  if (!gtk_init_check(nullptr, nullptr)) fatal("error while running tessaline application: cannot open display");
+  if (!gtk_init_check(nullptr, nullptr))
+    fatal("error while running tessaline application: cannot open display");
   g_main_thread = std::this_thread::get_id();
   done = true;
 }
 
 std::filesystem::path cache_dir() {
   const char *cache = g_getenv("XDG_CACHE_HOME");
-  if (cache && cache[0] == '/') return std::filesystem::path(cache) / "Tessaline";
+  if (cache && cache[0] == '/')
+    return std::filesystem::path(cache) / "Tessaline";
   const char *home = g_getenv("HOME");
   return std::filesystem::path(home ? home : "/tmp") / ".cache" / "Tessaline";
 }
@@ -51,9 +55,10 @@ std::vector<Monitor> display_monitors() {
   return out;
 }
 
-gboolean decide_policy(WebKitWebView *, WebKitPolicyDecision *decision, WebKitPolicyDecisionType type,
-                       gpointer) {
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+gboolean decide_policy(WebKitWebView *, WebKitPolicyDecision *decision,
+                       WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+    return FALSE;
   auto *action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char *uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
@@ -70,7 +75,8 @@ gboolean decide_policy(WebKitWebView *, WebKitPolicyDecision *decision, WebKitPo
 class PageReply : public commands::Reply {
 public:
   explicit PageReply(WebKitScriptMessageReply *reply, JSCContext *context)
-      : m_reply(webkit_script_message_reply_ref(reply)), m_context(JSC_CONTEXT(g_object_ref(context))) {}
+      : m_reply(webkit_script_message_reply_ref(reply)),
+        m_context(JSC_CONTEXT(g_object_ref(context))) {}
   ~PageReply() override {
     auto *reply = m_reply;
     auto *context = m_context;
@@ -122,6 +128,18 @@ gboolean message_received(WebKitUserContentManager *, JSCValue *message,
 
 } // namespace
 
+struct Application::PendingDialog {
+  std::promise<std::optional<std::string>> promise;
+  GtkWidget *dialog = nullptr;
+  bool answered = false;
+  void answer(std::optional<std::string> path) {
+    if (answered)
+      return;
+    answered = true;
+    promise.set_value(std::move(path));
+  }
+};
+
 void Builder::register_service(Service service) {
   std::erase_if(m_services, [&](const Service &s) { return s.name == service.name; });
   m_services.push_back(std::move(service));
@@ -135,22 +153,30 @@ Application::Application(Builder builder, AppContext config, std::vector<std::st
   m_dispatcher = std::make_unique<commands::Dispatcher>(*this, *m_pool, builder.m_table);
   m_loop = g_main_loop_new(nullptr, FALSE);
   for (auto &service : m_services)
-    if (service.init) service.init(*this);
+    if (service.init)
+      service.init(*this);
 }
 
 Application::~Application() {
   finish();
+  // Dialog requests already queued answer as cancelled, so no task waits on the loop.
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  m_self.reset();
   m_pool.reset(); // waits for running tasks before the windows' owner goes
   m_windows.clear();
-  if (m_context) g_object_unref(m_context);
+  if (m_context)
+    g_object_unref(m_context);
   g_main_loop_unref(m_loop);
 }
 
 WebKitWebContext *Application::web_context() {
-  if (m_context) return m_context;
+  if (m_context)
+    return m_context;
   // Browser storage shared by all pages and kept across runs, in our own folders.
   auto data = data_dir();
-  std::string base = (data ? *data : std::filesystem::temp_directory_path() / "Tessaline") / "webview";
+  std::string base =
+      (data ? *data : std::filesystem::temp_directory_path() / "Tessaline") / "webview";
   std::string cache = cache_dir() / "webview";
   WebKitWebsiteDataManager *manager = webkit_website_data_manager_new(
       "base-data-directory", base.c_str(), "base-cache-directory", cache.c_str(), nullptr);
@@ -163,7 +189,8 @@ WebKitWebContext *Application::web_context() {
 
 Result<DesktopWindow *> Application::build_window(const WindowSpec &spec) {
   auto ok = check_new_window_label(spec.label, m_windows.count(spec.label) != 0);
-  if (!ok) return std::move(ok).take_error();
+  if (!ok)
+    return std::move(ok).take_error();
 
   WebKitUserContentManager *manager = webkit_user_content_manager_new();
   const char *allow[] = {"tessaline://localhost/*", nullptr};
@@ -173,13 +200,13 @@ Result<DesktopWindow *> Application::build_window(const WindowSpec &spec) {
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
   webkit_user_content_manager_add_script(manager, user_script);
   webkit_user_script_unref(user_script);
-  webkit_user_content_manager_register_script_message_handler_with_reply(manager, bridge_handler_name,
-                                                                         nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(
+      manager, bridge_handler_name, nullptr);
   auto *target = new MessageTarget{this};
-  g_signal_connect_data(manager, "script-message-with-reply-received::tessaline",
-                        G_CALLBACK(message_received), target,
-                        [](gpointer p, GClosure *) { delete static_cast<MessageTarget *>(p); },
-                        GConnectFlags(0));
+  g_signal_connect_data(
+      manager, "script-message-with-reply-received::tessaline", G_CALLBACK(message_received),
+      target, [](gpointer p, GClosure *) { delete static_cast<MessageTarget *>(p); },
+      GConnectFlags(0));
 
   // One web process for all pages, and a content manager per view so each message names its sender.
   WebKitWebView *related = m_windows.empty() ? nullptr : m_windows.begin()->second->web_view();
@@ -197,7 +224,8 @@ Result<DesktopWindow *> Application::build_window(const WindowSpec &spec) {
   DesktopWindow *raw = window.get();
   std::string label = spec.label;
   raw->on_close_request = [raw] {
-    if (!raw->listens(close_requested_event)) return false;
+    if (!raw->listens(close_requested_event))
+      return false;
     raw->deliver(close_requested_event, "null");
     return true;
   };
@@ -212,8 +240,10 @@ Result<DesktopWindow *> Application::build_window(const WindowSpec &spec) {
 
 void Application::window_destroyed(const std::string &label) {
   auto it = m_windows.find(label);
-  if (it == m_windows.end()) return;
-  if (m_window_state_file) m_states[label] = it->second->capture_state();
+  if (it == m_windows.end())
+    return;
+  if (m_window_state_file)
+    m_states[label] = it->second->capture_state();
   // The object goes after the signal has returned.
   auto *owned = it->second.release();
   m_windows.erase(it);
@@ -223,13 +253,16 @@ void Application::window_destroyed(const std::string &label) {
         return G_SOURCE_REMOVE;
       },
       owned);
-  if (m_windows.empty() && !m_finished) exit(0);
+  if (m_windows.empty() && !m_finished)
+    exit(0);
 }
 
 std::optional<std::filesystem::path> Application::window_state_path() const {
-  if (!m_window_state_file) return std::nullopt;
+  if (!m_window_state_file)
+    return std::nullopt;
   auto dir = data_dir();
-  if (!dir) return std::nullopt;
+  if (!dir)
+    return std::nullopt;
   return *dir / *m_window_state_file;
 }
 
@@ -247,41 +280,58 @@ void Application::restore_window(DesktopWindow &window, bool visibility) {
 
 Result<void> Application::save_window_states() {
   auto path = window_state_path();
-  if (!path) return fail("the window state has no file");
-  for (auto &[label, window] : m_windows) m_states[label] = window->capture_state();
+  if (!path)
+    return fail("the window state has no file");
+  for (auto &[label, window] : m_windows)
+    m_states[label] = window->capture_state();
   return write_window_states(*path, m_states);
 }
 
 Result<void> Application::start() {
-  if (auto path = window_state_path()) m_states = read_window_states(*path);
+  if (auto path = window_state_path())
+    m_states = read_window_states(*path);
   for (const auto &spec : m_config.declared_windows) {
     auto window = build_window(spec);
-    if (!window) return std::move(window).take_error();
+    if (!window)
+      return std::move(window).take_error();
     if (m_window_state_file) {
       restore_window(**window, true);
     } else if (spec.visible) {
       (void)(*window)->show();
     }
   }
-  if (m_setup) return m_setup(*this);
+  if (m_setup)
+    return m_setup(*this);
   return {};
 }
 
 int Application::run() {
   auto started = start();
-  if (!started) fatal("Failed to setup app: " + started.error());
-  if (!exit_code()) g_main_loop_run(m_loop);
+  if (!started)
+    fatal("Failed to setup app: " + started.error());
+  if (!exit_code())
+    g_main_loop_run(m_loop);
   finish();
   return exit_code().value_or(0);
 }
 
 void Application::finish() {
-  if (m_finished) return;
+  if (m_finished)
+    return;
   m_finished = true;
+  m_closing = true;
   // Failing to write the state loses only the geometry of this run.
-  if (m_window_state_file) (void)save_window_states();
-  for (auto &[label, window] : m_windows) window->on_destroyed = nullptr;
+  if (m_window_state_file)
+    (void)save_window_states();
+  for (auto &[label, window] : m_windows)
+    window->on_destroyed = nullptr;
   m_windows.clear();
+  // A task waiting for a dialog must not wait for a loop that no longer runs. The dialog is
+  // only hidden: destroying a file chooser in the middle of its own start-up upsets GTK.
+  for (auto &pending : std::exchange(m_dialogs, {})) {
+    pending->answer(std::nullopt);
+    gtk_widget_hide(pending->dialog);
+  }
 }
 
 Result<std::filesystem::path> Application::data_dir() const { return application_data_directory(); }
@@ -295,9 +345,15 @@ DesktopWindow *Application::desktop_window(std::string_view label) {
 
 Result<void> Application::emit(std::string_view event, std::string payload_json) {
   auto ok = check_event_name(event);
-  if (!ok) return ok;
-  run_on_main([this, name = std::string(event), payload = std::move(payload_json)] {
-    for (auto &[label, window] : m_windows) window->deliver(name, payload);
+  if (!ok)
+    return ok;
+  run_on_main([self = std::weak_ptr<Application *>(m_self), name = std::string(event),
+               payload = std::move(payload_json)] {
+    auto app = self.lock();
+    if (!app)
+      return;
+    for (auto &[label, window] : (*app)->m_windows)
+      window->deliver(name, payload);
   });
   return {};
 }
@@ -305,10 +361,15 @@ Result<void> Application::emit(std::string_view event, std::string payload_json)
 void Application::exit(int code) {
   {
     std::lock_guard lock(m_exit_mutex);
-    if (!m_exit_code) m_exit_code = code;
+    if (!m_exit_code)
+      m_exit_code = code;
   }
-  GMainLoop *loop = m_loop;
-  run_on_main([loop] { g_main_loop_quit(loop); });
+  // Holding the loop itself keeps a late request from a task harmless.
+  GMainLoop *loop = g_main_loop_ref(m_loop);
+  run_on_main([loop] {
+    g_main_loop_quit(loop);
+    g_main_loop_unref(loop);
+  });
 }
 
 std::optional<int> Application::exit_code() const {
@@ -318,13 +379,16 @@ std::optional<int> Application::exit_code() const {
 
 Result<Window *> Application::create_window(const WindowSpec &spec) {
   auto window = build_window(spec);
-  if (!window) return std::move(window).take_error();
+  if (!window)
+    return std::move(window).take_error();
   DesktopWindow *w = *window;
   // Saved geometry applies; whether the window shows is the creator's choice.
-  if (m_window_state_file) restore_window(*w, false);
+  if (m_window_state_file)
+    restore_window(*w, false);
   if (spec.visible) {
     (void)w->show();
-    if (spec.focused) (void)w->set_focus();
+    if (spec.focused)
+      (void)w->set_focus();
   }
   return static_cast<Window *>(w);
 }
@@ -343,38 +407,44 @@ std::optional<Monitor> Application::primary_monitor() {
 std::vector<Monitor> Application::monitors() { return display_monitors(); }
 
 std::optional<std::string> Application::choose_file(const std::string &title) {
-  if (std::this_thread::get_id() == g_main_thread) fatal("the file dialog was asked for on the GTK thread");
-  auto done = std::make_shared<std::promise<std::optional<std::string>>>();
-  auto answer = done->get_future();
-  run_on_main([title, done] {
+  if (std::this_thread::get_id() == g_main_thread)
+    fatal("the file dialog was asked for on the GTK thread");
+  if (m_closing)
+    return std::nullopt;
+  using Holder = std::pair<std::weak_ptr<Application *>, std::shared_ptr<PendingDialog>>;
+  auto pending = std::make_shared<PendingDialog>();
+  auto answer = pending->promise.get_future();
+  run_on_main([self = std::weak_ptr<Application *>(m_self), title, pending] {
+    auto app = self.lock();
+    if (!app || (*app)->m_finished) {
+      pending->answer(std::nullopt);
+      return;
+    }
     // No owner window: the program's windows stay usable while it is open.
-    GtkWidget *dialog = gtk_file_chooser_dialog_new(title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_OPEN,
-                                                    "_Cancel", GTK_RESPONSE_CANCEL, "_Open",
-                                                    GTK_RESPONSE_ACCEPT, nullptr);
-    auto *holder = new std::shared_ptr<std::promise<std::optional<std::string>>>(done);
+    pending->dialog =
+        gtk_file_chooser_dialog_new(title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+                                    GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+    (*app)->m_dialogs.push_back(pending);
+    auto *holder = new Holder(self, pending);
+    auto on_response = +[](GtkDialog *d, gint response, gpointer p) {
+      auto &[weak, dialog] = *static_cast<Holder *>(p);
+      std::optional<std::string> path;
+      if (response == GTK_RESPONSE_ACCEPT) {
+        if (char *name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d))) {
+          path = name;
+          g_free(name);
+        }
+      }
+      dialog->answer(path);
+      if (auto app = weak.lock())
+        std::erase((*app)->m_dialogs, dialog);
+      gtk_widget_destroy(GTK_WIDGET(d));
+    };
     g_signal_connect_data(
-        dialog, "response",
-        G_CALLBACK(+[](GtkDialog *d, gint response, gpointer p) {
-          auto &promise = *static_cast<std::shared_ptr<std::promise<std::optional<std::string>>> *>(p);
-          std::optional<std::string> path;
-          if (response == GTK_RESPONSE_ACCEPT) {
-            if (char *name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d))) {
-              path = name;
-              g_free(name);
-            }
-          }
-          if (!promise) return; // a second response while closing
-          promise->set_value(path);
-          promise.reset();
-          gtk_widget_destroy(GTK_WIDGET(d));
-        }),
-        holder,
-        [](gpointer p, GClosure *) {
-          delete static_cast<std::shared_ptr<std::promise<std::optional<std::string>>> *>(p);
-        },
-        GConnectFlags(0));
-    gtk_widget_show(dialog);
-    gtk_window_present(GTK_WINDOW(dialog));
+        pending->dialog, "response", G_CALLBACK(on_response), holder,
+        [](gpointer p, GClosure *) { delete static_cast<Holder *>(p); }, GConnectFlags(0));
+    gtk_widget_show(pending->dialog);
+    gtk_window_present(GTK_WINDOW(pending->dialog));
   });
   return answer.get();
 }

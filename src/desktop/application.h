@@ -11,6 +11,7 @@
 #include "desktop/desktop_window.h"
 #include "desktop/window_state_file.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -116,9 +117,15 @@ private:
   std::optional<Autostart> m_autostart;
   bool m_opener = false;
   GMainLoop *m_loop = nullptr;
+  // Open file dialogs, answered as cancelled when the program ends with one still open.
+  struct PendingDialog;
+  std::vector<std::shared_ptr<PendingDialog>> m_dialogs;
+  // Work queued for the GTK thread holds this weakly, so it does nothing once we are gone.
+  std::shared_ptr<Application *> m_self = std::make_shared<Application *>(this);
   mutable std::mutex m_exit_mutex;
   std::optional<int> m_exit_code;
   bool m_finished = false;
+  std::atomic<bool> m_closing{false}; // read by task threads asking for a dialog
 };
 
 // The shell's own services that pages call by "plugin:" names; nullopt when there is no such

@@ -9,13 +9,17 @@ namespace tsl::desktop {
 
 namespace {
 
-std::string os_error(int e) { return std::string(std::strerror(e)) + " (os error " + std::to_string(e) + ")"; }
+std::string os_error(int e) {
+  return std::string(std::strerror(e)) + " (os error " + std::to_string(e) + ")";
+}
 
 Result<std::filesystem::path> config_home() {
   const char *config = std::getenv("XDG_CONFIG_HOME");
-  if (config && config[0] == '/') return std::filesystem::path(config);
+  if (config && config[0] == '/')
+    return std::filesystem::path(config);
   const char *home = std::getenv("HOME");
-  if (home && home[0] == '/') return std::filesystem::path(home) / ".config";
+  if (home && home[0] == '/')
+    return std::filesystem::path(home) / ".config";
   return fail("unknown path");
 }
 
@@ -24,7 +28,8 @@ Result<std::filesystem::path> config_home() {
 std::string exec_quote(const std::string &arg) {
   std::string quoted = "\"";
   for (char c : arg) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    if (c == '"' || c == '`' || c == '$' || c == '\\')
+      quoted += '\\';
     quoted += c;
   }
   quoted += '"';
@@ -32,11 +37,20 @@ std::string exec_quote(const std::string &arg) {
   std::string out;
   for (char c : quoted) {
     switch (c) {
-    case '\\': out += "\\\\"; break;
-    case '\n': out += "\\n"; break;
-    case '\t': out += "\\t"; break;
-    case '\r': out += "\\r"; break;
-    default: out += c;
+    case '\\':
+      out += "\\\\";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    default:
+      out += c;
     }
   }
   return out;
@@ -44,23 +58,27 @@ std::string exec_quote(const std::string &arg) {
 
 Result<std::filesystem::path> Autostart::entry_path() const {
   auto home = config_home();
-  if (!home) return std::move(home).take_error();
+  if (!home)
+    return std::move(home).take_error();
   return *home / "autostart" / (m_name + ".desktop");
 }
 
 std::string Autostart::entry_text() const {
   std::string exec = exec_quote(m_executable.string());
-  for (const auto &arg : m_args) exec += " " + exec_quote(arg);
+  for (const auto &arg : m_args)
+    exec += " " + exec_quote(arg);
   return "[Desktop Entry]\nType=Application\nVersion=1.0\nName=" + m_name + "\nComment=" + m_name +
          " startup script\nExec=" + exec + "\nStartupNotify=false\nTerminal=false\n";
 }
 
 Result<void> Autostart::enable() const {
   auto path = entry_path();
-  if (!path) return std::move(path).take_error();
+  if (!path)
+    return std::move(path).take_error();
   std::error_code ec;
   std::filesystem::create_directories(path->parent_path(), ec);
-  if (ec) return fail("Failed to create the autostart folder: " + ec.message());
+  if (ec)
+    return fail("Failed to create the autostart folder: " + ec.message());
   auto temp = *path;
   temp += ".tmp";
   {
@@ -83,16 +101,19 @@ Result<void> Autostart::enable() const {
 
 Result<void> Autostart::disable() const {
   auto path = entry_path();
-  if (!path) return std::move(path).take_error();
+  if (!path)
+    return std::move(path).take_error();
   std::error_code ec;
   std::filesystem::remove(*path, ec);
-  if (ec) return fail("Failed to remove the autostart entry: " + ec.message());
+  if (ec)
+    return fail("Failed to remove the autostart entry: " + ec.message());
   return {};
 }
 
 Result<bool> Autostart::is_enabled() const {
   auto path = entry_path();
-  if (!path) return std::move(path).take_error();
+  if (!path)
+    return std::move(path).take_error();
   std::error_code ec;
   return std::filesystem::is_regular_file(*path, ec);
 }

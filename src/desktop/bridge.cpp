@@ -3,9 +3,9 @@
 // (under the permission sets of the caller's label) or to the dispatcher.
 #include "desktop/application.h"
 
+#include "desktop/scheme.h"
 #include "json/reader.h"
 #include "json/writer.h"
-#include "desktop/scheme.h"
 
 namespace tsl::desktop {
 
@@ -50,7 +50,8 @@ void Application::handle_bridge_message(DesktopWindow &window, const std::string
   }
 
   commands::Call call{name, std::move(args), window.label(), answer};
-  if (!m_dispatcher->invoke_handler(call)) answer->reject(commands::not_found_text(name));
+  if (!m_dispatcher->invoke_handler(call))
+    answer->reject(commands::not_found_text(name));
 }
 
 } // namespace tsl::desktop

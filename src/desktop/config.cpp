@@ -9,11 +9,12 @@ namespace {
 // The services both sets grant: events, the version query and the window queries.
 const std::set<std::string> core_operations = {
     "plugin:event|listen", "plugin:event|unlisten", "plugin:event|emit",
-    "plugin:app|version",  "plugin:app|name",      "plugin:window|is_visible",
+    "plugin:app|version",  "plugin:app|name",       "plugin:window|is_visible",
 };
 
 std::set<std::string> with(std::set<std::string> base, std::initializer_list<const char *> more) {
-  for (const char *op : more) base.insert(op);
+  for (const char *op : more)
+    base.insert(op);
   return base;
 }
 
@@ -34,7 +35,8 @@ WindowSpec main_window() {
 bool AppContext::allows(std::string_view label, std::string_view operation) const {
   for (const auto &set : permissions) {
     bool member = std::find(set.windows.begin(), set.windows.end(), label) != set.windows.end();
-    if (member && set.operations.count(std::string(operation))) return true;
+    if (member && set.operations.count(std::string(operation)))
+      return true;
   }
   return false;
 }
@@ -42,8 +44,10 @@ bool AppContext::allows(std::string_view label, std::string_view operation) cons
 bool AppContext::url_in_scope(std::string_view url) const {
   for (const auto &pattern : opener_scope) {
     std::string_view prefix(pattern);
-    if (prefix.ends_with('*')) prefix.remove_suffix(1);
-    if (url.starts_with(prefix)) return true;
+    if (prefix.ends_with('*'))
+      prefix.remove_suffix(1);
+    if (url.starts_with(prefix))
+      return true;
   }
   return false;
 }
@@ -65,7 +69,8 @@ AppContext build_app_context() {
              "plugin:window-state|restore_state", "plugin:window-state|filename"})},
       {"quick-access-capability",
        {"anchor-quick-access", "tray-quick-access"},
-       with(core_operations, {"plugin:window|hide", "plugin:window|show", "plugin:window|set_focus"})},
+       with(core_operations,
+            {"plugin:window|hide", "plugin:window|show", "plugin:window|set_focus"})},
   };
   c.opener_scope = {"mailto:*", "tel:*", "http://*", "https://*"};
   // Deployment values: the release host and its signing key are filled in when releases exist.

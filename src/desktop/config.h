@@ -13,8 +13,8 @@ namespace tsl::desktop {
 
 struct PermissionSet {
   std::string name;
-  std::vector<std::string> windows;  // labels
-  std::set<std::string> operations;  // service call names, "plugin:window|show", ...
+  std::vector<std::string> windows; // labels
+  std::set<std::string> operations; // service call names, "plugin:window|show", ...
 };
 
 struct UpdaterSettings {

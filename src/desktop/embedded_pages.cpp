@@ -32,8 +32,10 @@ std::string key_of(std::string_view path) {
   size_t i = 0;
   while (i <= path.size()) {
     size_t end = path.find('/', i);
-    if (end == std::string_view::npos) end = path.size();
-    if (end > i) key += "/" + std::string(path.substr(i, end - i));
+    if (end == std::string_view::npos)
+      end = path.size();
+    if (end > i)
+      key += "/" + std::string(path.substr(i, end - i));
     i = end + 1;
   }
   return key.empty() ? "/" : key;
@@ -45,13 +47,15 @@ const EmbeddedFile *look_up(std::string_view key) {
   auto files = embedded_files();
   auto it = std::lower_bound(files.begin(), files.end(), key,
                              [](const EmbeddedFile &f, std::string_view k) { return f.key < k; });
-  if (it == files.end() || it->key != key || it->data == nullptr) return nullptr;
+  if (it == files.end() || it->key != key || it->data == nullptr)
+    return nullptr;
   return &*it;
 }
 
 std::string content_type_of(std::string_view key) {
   for (auto [ext, type] : content_types)
-    if (key.ends_with(ext)) return std::string(type);
+    if (key.ends_with(ext))
+      return std::string(type);
   return "application/octet-stream";
 }
 
@@ -67,7 +71,8 @@ std::string decompress(const EmbeddedFile &file) {
 
 std::optional<ServedFile> serve_path(std::string_view path) {
   std::string key = key_of(path);
-  for (const std::string &candidate : {key, key + ".html", key + "/index.html", std::string("/index.html")}) {
+  for (const std::string &candidate :
+       {key, key + ".html", key + "/index.html", std::string("/index.html")}) {
     if (const EmbeddedFile *file = look_up(candidate))
       return ServedFile{candidate, content_type_of(candidate), decompress(*file)};
   }

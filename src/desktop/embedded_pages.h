@@ -32,7 +32,8 @@ struct ServedFile {
 };
 
 // A request path of the page scheme made into a key ("/" and its segments), tried as it is, with
-// ".html", with "/index.html", and last as "/index.html". None only when the table has no main page.
+// ".html", with "/index.html", and last as "/index.html". None only when the table has no main
+// page.
 std::optional<ServedFile> serve_path(std::string_view path);
 
 // The content type for a key by its extension.

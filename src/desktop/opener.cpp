@@ -21,7 +21,8 @@ Result<void> launch_default(const std::string &uri) {
 } // namespace
 
 Result<void> open_url(const AppContext &config, const std::string &url) {
-  if (!config.url_in_scope(url)) return fail("Not allowed to open url " + url);
+  if (!config.url_in_scope(url))
+    return fail("Not allowed to open url " + url);
   return launch_default(url);
 }
 

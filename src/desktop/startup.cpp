@@ -4,7 +4,10 @@
 #include "desktop/invoke_key.h"
 #include "desktop/tray_icon.h"
 
+#include <glib-unix.h>
 #include <pthread.h>
+
+#include <csignal>
 
 #include <cstring>
 #include <filesystem>
@@ -29,8 +32,10 @@ Service autostart_service(std::vector<std::string> args) {
 // Hidden and off the taskbar when started at login; a missing window or a failing step is ignored.
 Result<void> autostart_hides_main(Application &app) {
   bool autostart = false;
-  for (const auto &arg : app.args()) autostart = autostart || arg == "--autostart";
-  if (!autostart) return {};
+  for (const auto &arg : app.args())
+    autostart = autostart || arg == "--autostart";
+  if (!autostart)
+    return {};
   if (Window *main = app.window("main")) {
     // The hide is asked for whatever the taskbar request gave.
     (void)main->set_skip_taskbar(true);
@@ -71,10 +76,11 @@ AppContext build_config_on_thread() {
       &config);
   pthread_attr_destroy(&attr);
   if (rc != 0)
-    fatal("unable to create thread with 8MiB stack: " + std::string(std::strerror(rc)) + " (os error " +
-          std::to_string(rc) + ")");
+    fatal("unable to create thread with 8MiB stack: " + std::string(std::strerror(rc)) +
+          " (os error " + std::to_string(rc) + ")");
   pthread_join(thread, nullptr);
-  if (!config) fatal("the configuration was not built");
+  if (!config)
+    fatal("the configuration was not built");
   return std::move(*config);
 }
 
@@ -89,14 +95,25 @@ const std::vector<SetupStep> &setup_steps() {
 
 Result<void> setup(Application &app) {
   for (const auto &step : setup_steps())
-    if (auto r = step.run(app); !r) return r;
+    if (auto r = step.run(app); !r)
+      return r;
   return {};
 }
 
 int run(int argc, char **argv) {
   Builder builder = make_builder();
   AppContext config = build_config_on_thread();
-  Application app(std::move(builder), std::move(config), std::vector<std::string>(argv, argv + argc));
+  Application app(std::move(builder), std::move(config),
+                  std::vector<std::string>(argv, argv + argc));
+  // A session that ends the program by signal still gets the window states written.
+  for (int sig : {SIGTERM, SIGINT, SIGHUP})
+    g_unix_signal_add(
+        sig,
+        [](gpointer p) -> gboolean {
+          static_cast<Application *>(p)->exit(0);
+          return G_SOURCE_CONTINUE;
+        },
+        &app);
   return app.run();
 }
 

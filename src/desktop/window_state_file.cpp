@@ -15,8 +15,10 @@ namespace tsl::desktop {
 namespace {
 
 std::optional<int64_t> whole(const json::Value *v) {
-  if (!v) return std::nullopt;
-  if (v->type() == json::Value::Type::UInt && v->as_uint() <= uint64_t(std::numeric_limits<int32_t>::max()))
+  if (!v)
+    return std::nullopt;
+  if (v->type() == json::Value::Type::UInt &&
+      v->as_uint() <= uint64_t(std::numeric_limits<int32_t>::max()))
     return int64_t(v->as_uint());
   if (v->type() == json::Value::Type::Int && v->as_int() >= std::numeric_limits<int32_t>::min())
     return v->as_int();
@@ -24,7 +26,8 @@ std::optional<int64_t> whole(const json::Value *v) {
 }
 
 std::optional<bool> flag(const json::Value *v) {
-  if (!v || !v->is_bool()) return std::nullopt;
+  if (!v || !v->is_bool())
+    return std::nullopt;
   return v->as_bool();
 }
 
@@ -33,25 +36,36 @@ std::optional<WindowState> state_of(const json::Value &v) {
   auto x = whole(v.find("x")), y = whole(v.find("y"));
   auto maximized = flag(v.find("maximized")), visible = flag(v.find("visible"));
   auto decorated = flag(v.find("decorated")), fullscreen = flag(v.find("fullscreen"));
-  if (!w || !h || !x || !y || !maximized || !visible || !decorated || !fullscreen) return std::nullopt;
-  if (*w < 0 || *h < 0) return std::nullopt;
-  return WindowState{Size{uint32_t(*w), uint32_t(*h)}, Point{int32_t(*x), int32_t(*y)}, *maximized,
-                     *visible, *decorated, *fullscreen};
+  if (!w || !h || !x || !y || !maximized || !visible || !decorated || !fullscreen)
+    return std::nullopt;
+  if (*w < 0 || *h < 0)
+    return std::nullopt;
+  return WindowState{Size{uint32_t(*w), uint32_t(*h)},
+                     Point{int32_t(*x), int32_t(*y)},
+                     *maximized,
+                     *visible,
+                     *decorated,
+                     *fullscreen};
 }
 
-std::string os_error(int e) { return std::string(std::strerror(e)) + " (os error " + std::to_string(e) + ")"; }
+std::string os_error(int e) {
+  return std::string(std::strerror(e)) + " (os error " + std::to_string(e) + ")";
+}
 
 } // namespace
 
 WindowStates read_window_states(const std::filesystem::path &file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) return {};
+  if (!in)
+    return {};
   std::string text(std::istreambuf_iterator<char>(in), {});
   auto parsed = json::parse(text, json::Mode::Arguments);
-  if (!parsed || !parsed->is_object()) return {};
+  if (!parsed || !parsed->is_object())
+    return {};
   WindowStates states;
   for (const auto &member : parsed->as_object())
-    if (auto s = state_of(member.value)) states[member.key] = *s;
+    if (auto s = state_of(member.value))
+      states[member.key] = *s;
   return states;
 }
 
@@ -79,7 +93,8 @@ Result<void> write_window_states(const std::filesystem::path &file, const Window
   temp += ".tmp";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return fail("Failed to write window state: " + os_error(errno));
+    if (!out)
+      return fail("Failed to write window state: " + os_error(errno));
     out << w.text();
     out.flush();
     if (!out) {
@@ -99,7 +114,8 @@ Result<void> write_window_states(const std::filesystem::path &file, const Window
 bool on_a_monitor(const WindowState &state, Size outer, const std::vector<Monitor> &monitors) {
   const int64_t left = state.position.x, top = state.position.y;
   const int64_t right = left + outer.width, bottom = top + outer.height;
-  const std::pair<int64_t, int64_t> corners[] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
+  const std::pair<int64_t, int64_t> corners[] = {
+      {left, top}, {right, top}, {left, bottom}, {right, bottom}};
   for (const auto &m : monitors) {
     for (auto [x, y] : corners) {
       if (x >= m.position.x && x < int64_t(m.position.x) + m.size.width && y >= m.position.y &&

@@ -9,7 +9,8 @@ namespace {
 // Runs on a task thread, which the open dialog blocks; the windows stay usable meanwhile.
 Result<std::string> select_file(commands::Context &c) {
   auto path = c.app.choose_file("Select File");
-  if (!path) return fail("No file selected");
+  if (!path)
+    return fail("No file selected");
   std::string out;
   json::append_quoted(out, *path);
   return out;

@@ -6,20 +6,23 @@ namespace tsl::windows {
 namespace {
 
 Result<std::string> null_or(Result<void> r) {
-  if (!r) return std::move(r).take_error();
+  if (!r)
+    return std::move(r).take_error();
   return std::string("null");
 }
 
 // Acts on the caller's own window: a quick-access page hides itself the same way.
 Result<std::string> minimize_to_tray(commands::Context &c) {
   Window *window = get_webview_window_by_label(c.app, c.call.window_label);
-  if (!window) return fail("Window '" + c.call.window_label + "' not found");
+  if (!window)
+    return fail("Window '" + c.call.window_label + "' not found");
   return null_or(hide_to_tray(*window));
 }
 
 Result<std::string> bring_back_main(commands::Context &c) {
   Window *main = get_webview_window_by_label(c.app, "main");
-  if (!main) return std::string("null");
+  if (!main)
+    return std::string("null");
   return null_or(bring_back(*main));
 }
 

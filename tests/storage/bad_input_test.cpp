@@ -160,6 +160,10 @@ const std::set<std::string> without_arguments = {
     "load_themes",     "get_themes_directory",     "load_active_theme", "load_preferences",
     "load_stats",      "get_stats_file_path"};
 
+// Commands of other areas without arguments, tested there.
+const std::set<std::string> other_areas = {"minimize_to_tray", "show_from_tray",
+                                           "open_main_window", "quit_app", "select_file"};
+
 std::string payload(const Row &row, std::size_t skip, const std::string *value) {
   std::string out = "{";
   for (std::size_t i = 0; i < row.args.size(); ++i) {
@@ -186,6 +190,7 @@ TEST_F(StorageTest, EveryCommandRejectsBadArgumentsWithTheExactTextAndWritesNoth
 
   const auto table = rows();
   std::set<std::string> covered = without_arguments;
+  covered.insert(other_areas.begin(), other_areas.end());
   for (const auto &row : table)
     covered.insert(row.command);
   // The storage commands; the other areas' commands have tests of their own.

@@ -1,7 +1,7 @@
 #include "commands/dispatcher.h"
-#include "json/reader.h"
 #include "support/fake_app.h"
 #include "windows/window_lookup.h"
+#include "json/reader.h"
 
 #include <gtest/gtest.h>
 
@@ -40,11 +40,21 @@ TEST(MainWindowCommands, StepsInOrderAndStopAtTheFirstFailure) {
   };
   const std::vector<Case> cases = {
       {"minimize_to_tray", "main", "main", {}, {"skip_taskbar", "hide"}, true},
-      {"minimize_to_tray", "tray-quick-access", "tray-quick-access", {}, {"skip_taskbar", "hide"}, true},
+      {"minimize_to_tray",
+       "tray-quick-access",
+       "tray-quick-access",
+       {},
+       {"skip_taskbar", "hide"},
+       true},
       {"minimize_to_tray", "main", "main", "skip_taskbar", {}, false},
       {"minimize_to_tray", "main", "main", "hide", {"skip_taskbar"}, false},
       {"show_from_tray", "main", "main", {}, {"join_taskbar", "show", "focus"}, true},
-      {"open_main_window", "tray-quick-access", "main", {}, {"join_taskbar", "show", "focus"}, true},
+      {"open_main_window",
+       "tray-quick-access",
+       "main",
+       {},
+       {"join_taskbar", "show", "focus"},
+       true},
       {"open_main_window", "main", "main", "show", {"join_taskbar"}, false},
       {"show_from_tray", "main", "main", "focus", {"join_taskbar", "show"}, false},
   };

@@ -28,7 +28,8 @@ std::string read_all(const fs::path &p) {
 
 std::string compress(const std::string &data) {
   size_t size = BrotliEncoderMaxCompressedSize(data.size());
-  if (size == 0) size = data.size() + 1024;
+  if (size == 0)
+    size = data.size() + 1024;
   std::string out(size, '\0');
   if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
                              data.size(), reinterpret_cast<const uint8_t *>(data.data()), &size,
@@ -43,7 +44,8 @@ std::string compress(const std::string &data) {
 std::string c_string_literal(const std::string &s) {
   std::string out = "\"";
   for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
+    if (c == '"' || c == '\\')
+      out += '\\';
     out += c;
   }
   return out + "\"";
@@ -59,9 +61,11 @@ int main(int argc, char **argv) {
   fs::path dir = argv[1];
   std::vector<Entry> entries;
   for (const auto &item : fs::recursive_directory_iterator(dir)) {
-    if (!item.is_regular_file()) continue;
+    if (!item.is_regular_file())
+      continue;
     std::string data = read_all(item.path());
-    entries.push_back({"/" + fs::relative(item.path(), dir).generic_string(), compress(data), data.size()});
+    entries.push_back(
+        {"/" + fs::relative(item.path(), dir).generic_string(), compress(data), data.size()});
   }
   std::sort(entries.begin(), entries.end(), [](auto &a, auto &b) { return a.key < b.key; });
 
@@ -72,7 +76,8 @@ int main(int argc, char **argv) {
     out << "const unsigned char d" << i << "[] = {";
     const auto &c = entries[i].compressed;
     for (size_t j = 0; j < c.size(); ++j) {
-      if (j % 24 == 0) out << "\n";
+      if (j % 24 == 0)
+        out << "\n";
       out << static_cast<unsigned>(static_cast<unsigned char>(c[j])) << ",";
     }
     out << "};\n";
@@ -81,13 +86,15 @@ int main(int argc, char **argv) {
   for (size_t i = 0; i < entries.size(); ++i)
     out << "    {" << c_string_literal(entries[i].key) << ", d" << i << ", sizeof d" << i << ", "
         << entries[i].size << "},\n";
-  if (entries.empty()) out << "    {\"\", nullptr, 0, 0},\n";
+  if (entries.empty())
+    out << "    {\"\", nullptr, 0, 0},\n";
   out << "};\n} // namespace\n\nstd::span<const EmbeddedFile> embedded_files() {\n"
       << "  return {files, " << entries.size() << "};\n}\n\n} // namespace tsl::desktop\n";
 
   std::string text = out.str();
   // Rewriting an unchanged table would rebuild the program for nothing.
-  if (fs::exists(argv[2]) && read_all(argv[2]) == text) return 0;
+  if (fs::exists(argv[2]) && read_all(argv[2]) == text)
+    return 0;
   std::ofstream(argv[2], std::ios::binary) << text;
   return 0;
 }

@@ -1,0 +1,186 @@
+// The display-free parts of the shell: the invoke key, the page table, the window-state file,
+// the autostart entry and the permission sets.
+#include "desktop/autostart.h"
+#include "desktop/config.h"
+#include "desktop/embedded_pages.h"
+#include "desktop/invoke_key.h"
+#include "desktop/window_state_file.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <set>
+
+using namespace tsl;
+using namespace tsl::desktop;
+using tsl::testing::TempDir;
+
+namespace {
+
+std::string read(const std::filesystem::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(InvokeKey, Z85AndTwentyCharactersNewEachTime) {
+  // The reference vector of the Z85 definition.
+  EXPECT_EQ(z85_encode(std::string("\x86\x4F\xD2\x6F\xB5\x59\xF7\x5B", 8)), "HelloWorld");
+  EXPECT_EQ(z85_encode(std::string(4, '\0')), "00000");
+  EXPECT_EQ(z85_encode(std::string(4, '\xff')), "%nSc0");
+  std::set<std::string> keys;
+  for (int i = 0; i < 50; ++i) {
+    auto key = make_invoke_key();
+    EXPECT_EQ(key.size(), 20u);
+    keys.insert(key);
+  }
+  EXPECT_EQ(keys.size(), 50u);
+}
+
+TEST(EmbeddedPages, LookUpIsExactAndServingFallsBackInOrder) {
+  ASSERT_NE(look_up("/index.html"), nullptr);
+  EXPECT_EQ(look_up("/INDEX.HTML"), nullptr);
+  EXPECT_EQ(look_up("/index"), nullptr);
+  EXPECT_EQ(look_up("index.html"), nullptr);
+  for (const char *page :
+       {"/index.html", "/tray.html", "/anchor.html", "/anchor-quick-access.html"})
+    EXPECT_NE(look_up(page), nullptr) << page;
+
+  struct Case {
+    const char *path;
+    const char *served;
+  };
+  for (auto [path, served] :
+       {Case{"/tray", "/tray.html"}, Case{"/tray.html", "/tray.html"},
+        Case{"//tray.html", "/tray.html"}, Case{"/", "/index.html"}, Case{"", "/index.html"},
+        Case{"/Tray", "/index.html"}, Case{"/assets/nothing.js", "/index.html"}}) {
+    auto file = serve_path(path);
+    ASSERT_TRUE(file) << path;
+    EXPECT_EQ(file->key, served) << path;
+    EXPECT_EQ(file->content_type, "text/html");
+  }
+  // Every entry decodes to its recorded size, with a content type of its kind.
+  for (const auto &file : embedded_files()) {
+    EXPECT_EQ(decompress(file).size(), file.size) << file.key;
+    std::string expected = file.key.ends_with(".js")    ? "text/javascript"
+                           : file.key.ends_with(".css") ? "text/css"
+                                                        : content_type_of(file.key);
+    EXPECT_EQ(content_type_of(file.key), expected) << file.key;
+  }
+  EXPECT_EQ(content_type_of("/tessaline.svg"), "image/svg+xml");
+  auto index = serve_path("/index.html");
+  EXPECT_NE(index->body.find("<div id=\"app\">"), std::string::npos);
+}
+
+TEST(WindowStateFile, RoundTripAndBadEntriesLeftOut) {
+  TempDir dir;
+  auto file = dir.path() / "sub" / ".window-state.json";
+  WindowStates states = {
+      {"main", {{1000, 700}, {-30, 200}, true, false, false, true}},
+      {"anchor", {{360, 50}, {780, -20}, false, true, true, false}},
+  };
+  ASSERT_TRUE(write_window_states(file, states));
+  EXPECT_EQ(read_window_states(file), states);
+  EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+
+  std::ofstream(file) << R"({"main": {"width": 5, "height": 6, "x": 1, "y": 2, "maximized": false,
+    "visible": true, "decorated": true, "fullscreen": false},
+    "bad": {"width": -5, "height": 6, "x": 1, "y": 2, "maximized": false, "visible": true,
+    "decorated": true, "fullscreen": false}, "worse": 3})";
+  auto read_back = read_window_states(file);
+  EXPECT_EQ(read_back.size(), 1u);
+  EXPECT_EQ(read_back["main"].size, (Size{5, 6}));
+  for (const char *text : {"", "{", "[1]", "null"}) {
+    std::ofstream(file) << text;
+    EXPECT_TRUE(read_window_states(file).empty()) << text;
+  }
+  EXPECT_TRUE(read_window_states(dir.path() / "missing.json").empty());
+}
+
+TEST(WindowStateFile, PositionKeptOnlyWithACornerOnAMonitor) {
+  std::vector<Monitor> monitors = {{"a", {0, 0}, {1920, 1080}, 1},
+                                   {"b", {1920, 0}, {1280, 1024}, 1}};
+  struct Case {
+    Point position;
+    bool on;
+  };
+  for (auto [p, on] : {Case{{100, 100}, true}, Case{{-790, -590}, true}, Case{{3190, 1000}, true},
+                       Case{{3200, 0}, false}, Case{{-900, 100}, false}, Case{{100, 2000}, false},
+                       Case{{1900, 1050}, true}}) {
+    WindowState s;
+    s.position = p;
+    EXPECT_EQ(on_a_monitor(s, {800, 600}, monitors), on) << p.x << "," << p.y;
+  }
+  EXPECT_FALSE(on_a_monitor(WindowState{}, {800, 600}, {}));
+}
+
+TEST(Autostart, EntryRunsTheExecutableWithItsArgumentsQuoted) {
+  TempDir dir;
+  setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+  Autostart a("Tessaline", "/opt/my apps/tes\"sa$line", {"--autostart"});
+  EXPECT_EQ(a.entry_path().value(), dir.path() / "autostart" / "Tessaline.desktop");
+  EXPECT_EQ(a.is_enabled().value(), false);
+  ASSERT_TRUE(a.disable()); // nothing to remove is fine
+  ASSERT_TRUE(a.enable());
+  EXPECT_EQ(a.is_enabled().value(), true);
+  auto text = read(*a.entry_path());
+  EXPECT_NE(text.find("\nExec=\"/opt/my apps/tes\\\\\"sa\\\\$line\" \"--autostart\"\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.rfind("[Desktop Entry]\nType=Application\n", 0), 0u);
+  ASSERT_TRUE(a.disable());
+  EXPECT_EQ(a.is_enabled().value(), false);
+  unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(Configuration, PermissionSetsAndOpenerScope) {
+  auto c = build_app_context();
+  EXPECT_EQ(c.version, "1.5.0");
+  EXPECT_EQ(c.identifier, "Tessaline");
+  ASSERT_EQ(c.declared_windows.size(), 1u);
+  const auto &main = c.declared_windows[0];
+  EXPECT_EQ(main.label, "main");
+  EXPECT_EQ(main.page, "index.html");
+  EXPECT_EQ(main.title, "Tessaline");
+  EXPECT_EQ(main.width, 800.0);
+  EXPECT_EQ(main.height, 600.0);
+  EXPECT_FALSE(main.visible);
+  EXPECT_FALSE(main.file_drop);
+  EXPECT_FALSE(main.x.has_value());
+  ASSERT_EQ(c.updater.endpoints.size(), 1u);
+  EXPECT_EQ(c.updater.endpoints[0].size(), 46u);
+  EXPECT_TRUE(c.updater.endpoints[0].ends_with("/latest.json"));
+
+  struct Case {
+    const char *label;
+    const char *operation;
+    bool allowed;
+  };
+  for (auto [label, op, allowed] : {
+           Case{"main", "plugin:autostart|enable", true},
+           Case{"main", "plugin:opener|open_url", true},
+           Case{"main", "plugin:window|hide", false},
+           Case{"main", "plugin:event|listen", true},
+           Case{"tray-quick-access", "plugin:window|hide", true},
+           Case{"anchor-quick-access", "plugin:window|set_focus", true},
+           Case{"tray-quick-access", "plugin:autostart|enable", false},
+           Case{"anchor", "plugin:event|listen", false},
+           Case{"anchor", "plugin:app|version", false},
+           Case{"somebody", "plugin:app|version", false},
+       })
+    EXPECT_EQ(c.allows(label, op), allowed) << label << " " << op;
+
+  for (auto [url, in] : {std::pair{"https://example.org/a", true},
+                         {"http://x", true},
+                         {"mailto:a@b", true},
+                         {"tel:123", true},
+                         {"ftp://x", false},
+                         {"HTTPS://x", false},
+                         {"file:///etc", false},
+                         {"https:/x", false},
+                         {"", false}})
+    EXPECT_EQ(c.url_in_scope(url), in) << url;
+}
+
+} // namespace

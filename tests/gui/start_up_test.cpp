@@ -1,0 +1,91 @@
+#include "gui/gui_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+using namespace tsl;
+using namespace tsl::gui;
+
+namespace {
+
+TEST(StartUp, MainWindowShowsOurPageAt800By600) {
+  PrivateHome home;
+  auto app = start_app();
+  auto *main = app->desktop_window("main");
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(wait_for_page(*main));
+  ASSERT_TRUE(poll([&] { return x_geometry(*main).viewable; }));
+  auto g = x_geometry(*main);
+  EXPECT_EQ(g.width, 800u);
+  EXPECT_EQ(g.height, 600u);
+  EXPECT_FALSE(g.has_state("_NET_WM_STATE_SKIP_TASKBAR"));
+  EXPECT_TRUE(poll([&] { return is_active(*main); }));
+  EXPECT_EQ(std::string(webkit_web_view_get_uri(main->web_view())),
+            "tessaline://localhost/index.html");
+  EXPECT_EQ(run_js(*main, "return window.__TESSALINE__.windowLabel;"), "\"main\"");
+  EXPECT_EQ(run_js(*main, "return document.getElementById('app') !== null;"), "true");
+}
+
+TEST(StartUp, AutostartLeavesMainHiddenAndOffTheTaskbar) {
+  PrivateHome home;
+  auto app = start_app({"tessaline", "--autostart"});
+  auto *main = app->desktop_window("main");
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(wait_for_page(*main));
+  settle(300ms);
+  EXPECT_FALSE(x_geometry(*main).viewable);
+  EXPECT_EQ(main->is_visible().value(), false);
+  EXPECT_TRUE(gtk_window_get_skip_taskbar_hint(main->gtk_window()));
+}
+
+TEST(StartUp, PagesAndAssetsAreServedWithFallbacks) {
+  PrivateHome home;
+  auto app = start_app();
+  auto *main = app->desktop_window("main");
+  ASSERT_TRUE(wait_for_page(*main));
+  // Every stylesheet and module of the page loaded from our scheme.
+  auto loaded = run_js(
+      *main, "return performance.getEntriesByType('resource').every(e => "
+             "e.name.startsWith('tessaline://localhost/')) && document.styleSheets.length > 0;");
+  EXPECT_EQ(loaded, "true");
+  struct Case {
+    const char *path;
+    const char *title_of; // the page that answers
+  };
+  for (auto [path, expected] :
+       {Case{"/tray", "/tray.html"}, Case{"/", "/index.html"}, Case{"/TRAY.HTML", "/index.html"},
+        Case{"/no/such/thing", "/index.html"}}) {
+    SCOPED_TRACE(path);
+    auto a =
+        run_js(*main, std::string("const r = await fetch('") + path + "'); return await r.text();");
+    auto b = run_js(*main, std::string("const r = await fetch('") + expected +
+                               "'); return await r.text();");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(*a, *b);
+  }
+  auto type =
+      run_js(*main, "const r = await fetch('/index.html'); return r.headers.get('content-type');");
+  EXPECT_EQ(type, "\"text/html\"");
+}
+
+TEST(StartUp, LaunchAtLoginEntryRunsUsWithAutostartOnly) {
+  PrivateHome home;
+  auto app = start_app();
+  auto *main = app->desktop_window("main");
+  ASSERT_TRUE(wait_for_page(*main));
+  EXPECT_EQ(invoke(*main, "plugin:autostart|is_enabled").value, "false");
+  ASSERT_TRUE(invoke(*main, "plugin:autostart|enable").ok);
+  EXPECT_EQ(invoke(*main, "plugin:autostart|is_enabled").value, "true");
+  auto entry = home.config_home() / "autostart" / "Tessaline.desktop";
+  std::ifstream in(entry);
+  std::string text(std::istreambuf_iterator<char>(in), {});
+  auto exe = std::filesystem::read_symlink("/proc/self/exe").string();
+  EXPECT_NE(text.find("\nExec=\"" + exe + "\" \"--autostart\"\n"), std::string::npos) << text;
+  ASSERT_TRUE(invoke(*main, "plugin:autostart|disable").ok);
+  EXPECT_FALSE(std::filesystem::exists(entry));
+  EXPECT_EQ(invoke(*main, "plugin:autostart|is_enabled").value, "false");
+}
+
+} // namespace

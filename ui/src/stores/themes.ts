@@ -1,0 +1,210 @@
+// The page's colour themes: the built-in ones, the stored custom ones and the active theme's id.
+import { computed, ref, type ComputedRef, type Ref } from "vue";
+import { errorText, invoke } from "../bridge";
+import type { Theme } from "../types/records";
+import { BUILT_IN_THEME_DATA } from "./builtInThemes";
+import { themeTokens } from "./designTokens";
+import { newId, toStoredTime, type StoredTime } from "./ids";
+
+export interface PageTheme extends Omit<Theme, "createdAt" | "updatedAt"> {
+  createdAt: StoredTime;
+  updatedAt: StoredTime;
+}
+
+export const THEME_CATEGORIES = ["all", "built-in", "custom"] as const;
+
+export function builtInThemes(): PageTheme[] {
+  const now = new Date();
+  return BUILT_IN_THEME_DATA.map((data) => ({
+    id: data.id,
+    name: data.name,
+    description: data.description,
+    colors: { ...data.colors },
+    isBuiltIn: true,
+    createdAt: now,
+    updatedAt: now,
+  }));
+}
+
+export function createLightTheme(): PageTheme {
+  return builtInThemes()[0];
+}
+
+export function createCustomTheme(name: string, base: PageTheme): PageTheme {
+  const now = new Date();
+  return {
+    id: newId(),
+    name,
+    description: `Custom theme based on ${base.name}`,
+    colors: { ...base.colors },
+    isBuiltIn: false,
+    createdAt: now,
+    updatedAt: now,
+  };
+}
+
+/** Sets the theme's design tokens inline on the root element; tokens without a value stay. */
+export function applyTheme(theme: PageTheme): void {
+  const style = document.documentElement.style;
+  for (const [token, value] of themeTokens(theme.colors)) style.setProperty(token, value);
+}
+
+function prefersDark(): boolean {
+  return typeof window.matchMedia === "function" &&
+    window.matchMedia("(prefers-color-scheme: dark)").matches;
+}
+
+function fromStored(theme: Theme): PageTheme {
+  return { ...theme, createdAt: toStoredTime(theme.createdAt), updatedAt: toStoredTime(theme.updatedAt) };
+}
+
+export interface ThemesStore {
+  themes: Ref<PageTheme[]>;
+  activeThemeId: Ref<string>;
+  activeTheme: ComputedRef<PageTheme | null>;
+  customThemes: ComputedRef<PageTheme[]>;
+  categories: typeof THEME_CATEGORIES;
+  loadThemes(): Promise<void>;
+  saveTheme(theme: PageTheme): Promise<void>;
+  deleteTheme(id: string): Promise<void>;
+  setActiveTheme(id: string): Promise<void>;
+  applyTheme(theme: PageTheme): void;
+  searchThemes(query: string): PageTheme[];
+  duplicateTheme(id: string): Promise<void>;
+}
+
+export function createThemesStore(): ThemesStore {
+  const themes = ref<PageTheme[]>([]) as Ref<PageTheme[]>;
+  const activeThemeId = ref(prefersDark() ? "theme-dark" : "theme-light");
+  const activeTheme = computed(
+    () => themes.value.find((t) => t.id === activeThemeId.value) ?? themes.value[0] ?? null,
+  );
+  const customThemes = computed(() => themes.value.filter((t) => t.isBuiltIn !== true));
+  // Set while the stored custom themes are unknown: saving the list then would erase them.
+  let storedThemesUnread = false;
+
+  const first = (id: string) => themes.value.find((t) => t.id === id);
+
+  async function loadThemes(): Promise<void> {
+    const builtIn = builtInThemes();
+    try {
+      const stored = await invoke("load_themes");
+      themes.value = [...builtIn, ...stored.map(fromStored)];
+      storedThemesUnread = false;
+    } catch (error) {
+      console.log("No custom themes found, using only built-in themes:", error);
+      themes.value = builtIn;
+      storedThemesUnread = true;
+    }
+    try {
+      const active = await invoke("load_active_theme");
+      if (active) activeThemeId.value = active;
+    } catch {
+      console.log("No active theme found, using default");
+    }
+  }
+
+  /** Brings the stored custom themes that memory lacks back into the list before a save. */
+  async function recoverStoredThemes(): Promise<void> {
+    let stored: Theme[];
+    try {
+      stored = await invoke("load_themes");
+    } catch (error) {
+      throw new Error(
+        "Stored custom themes could not be read, so they are not overwritten: " + errorText(error),
+      );
+    }
+    const known = new Set(themes.value.map((t) => t.id));
+    themes.value = [...themes.value, ...stored.filter((t) => !known.has(t.id)).map(fromStored)];
+    storedThemesUnread = false;
+  }
+
+  async function saveThemes(): Promise<void> {
+    try {
+      if (storedThemesUnread) await recoverStoredThemes();
+      await invoke("save_themes", { themes: customThemes.value as unknown as Theme[] });
+    } catch (error) {
+      console.error("Failed to save themes:", error);
+      throw error;
+    }
+  }
+
+  async function saveActiveTheme(): Promise<void> {
+    try {
+      await invoke("save_active_theme", { themeId: activeThemeId.value });
+    } catch (error) {
+      console.error("Failed to save active theme:", error);
+      throw error;
+    }
+  }
+
+  async function saveTheme(theme: PageTheme): Promise<void> {
+    const index = themes.value.findIndex((t) => t.id === theme.id);
+    if (index >= 0) themes.value[index] = { ...theme, updatedAt: new Date() };
+    else themes.value.push(theme);
+    await saveThemes();
+  }
+
+  async function deleteTheme(id: string): Promise<void> {
+    if (first(id)?.isBuiltIn === true) throw new Error("Cannot delete built-in theme");
+    themes.value = themes.value.filter((t) => t.id !== id);
+    if (activeThemeId.value === id) {
+      activeThemeId.value = "theme-light";
+      await saveActiveTheme();
+    }
+    await saveThemes();
+  }
+
+  async function setActiveTheme(id: string): Promise<void> {
+    const theme = first(id);
+    if (!theme) throw new Error("Theme not found");
+    activeThemeId.value = id;
+    await saveActiveTheme();
+    applyTheme(theme);
+  }
+
+  function searchThemes(query: string): PageTheme[] {
+    const q = query.toLowerCase();
+    return themes.value.filter(
+      (t) => t.name.toLowerCase().includes(q) || (t.description ?? "").toLowerCase().includes(q),
+    );
+  }
+
+  async function duplicateTheme(id: string): Promise<void> {
+    const source = first(id);
+    if (!source) throw new Error("Theme not found");
+    const now = new Date();
+    themes.value.push({
+      ...source,
+      id: newId(),
+      name: `${source.name} (Copy)`,
+      colors: { ...source.colors },
+      isBuiltIn: false,
+      createdAt: now,
+      updatedAt: now,
+    });
+    await saveThemes();
+  }
+
+  return {
+    themes,
+    activeThemeId,
+    activeTheme,
+    customThemes,
+    categories: THEME_CATEGORIES,
+    loadThemes,
+    saveTheme,
+    deleteTheme,
+    setActiveTheme,
+    applyTheme,
+    searchThemes,
+    duplicateTheme,
+  };
+}
+
+let pageStore: ThemesStore | undefined;
+
+/** The one themes store of this page. */
+export function useThemes(): ThemesStore {
+  return (pageStore ??= createThemesStore());
+}
