@@ -92,4 +92,17 @@ TEST(AnchorGui, ToggleMapsTheSameWindowAndScriptsReachThePage) {
   EXPECT_TRUE(wait_until([&] { return g.eval("anchor", has_class) == "false"; }));
 }
 
+TEST(AnchorGui, TheBarOpensItsQuickAccessWindowNextToIt) {
+  GuiApp g({"tessaline"});
+  ASSERT_TRUE(wait_until([&] { return g.mapped("anchor"); }));
+  ASSERT_TRUE(g.call("show_quick_access_window_command", "{}", "anchor")->ok());
+  // Its page sizes it for an empty list and the top edge puts it under the bar.
+  const ScreenRect shown{1543, 3, 300, 295};
+  EXPECT_TRUE(wait_until([&] {
+    return g.mapped("anchor-quick-access") && g.geometry("anchor-quick-access") == shown;
+  })) << g.geometry("anchor-quick-access");
+  ASSERT_TRUE(g.call("hide_anchor_quick_access")->ok());
+  EXPECT_TRUE(wait_until([&] { return !g.mapped("anchor-quick-access"); }));
+}
+
 } // namespace
