@@ -1,9 +1,10 @@
 #include "commands/dispatcher.h"
 
 #include "actions/actions.h"
-#include "json/writer.h"
+#include "anchor/anchor_commands.h"
 #include "storage/commands.h"
 #include "windows/window_commands.h"
+#include "json/writer.h"
 
 namespace tsl::commands {
 
@@ -25,7 +26,7 @@ std::vector<Command> command_table() {
       {"greet", Run::Sync, greet},
   };
   for (auto list : {storage::commands, windows::main_window_commands, windows::file_picker_commands,
-                    actions::commands}) {
+                    actions::commands, anchor::anchor_commands, anchor::quick_access_commands}) {
     auto part = list();
     table.insert(table.end(), part.begin(), part.end());
   }

@@ -82,6 +82,12 @@ public:
   virtual Result<bool> is_focused() = 0;
   // The monitor that holds most of the window, or none when it is not on any.
   virtual Result<std::optional<Monitor>> current_monitor() = 0;
+  // Clips drawing and input to this rectangle of the window, in physical pixels from its top-left
+  // corner (the anchor bar). A window without a native surface of its own keeps its full shape.
+  virtual Result<void> set_shape(int32_t x, int32_t y, int32_t width, int32_t height) {
+    (void)x, (void)y, (void)width, (void)height;
+    return {};
+  }
 };
 
 class App {

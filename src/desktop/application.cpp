@@ -395,8 +395,12 @@ Result<Window *> Application::create_window(const WindowSpec &spec) {
 
 std::optional<Monitor> Application::primary_monitor() {
   auto all = display_monitors();
-  if (all.empty() || !gdk_display_get_primary_monitor(gdk_display_get_default()))
-    return std::nullopt;
+  if (all.empty() || !gdk_display_get_primary_monitor(gdk_display_get_default())) return std::nullopt;
+  // The monitor that holds the screen point (0, 0), else the display's primary one.
+  for (const auto &m : all)
+    if (m.position.x <= 0 && m.position.y <= 0 && m.position.x + int64_t(m.size.width) > 0 &&
+        m.position.y + int64_t(m.size.height) > 0)
+      return m;
   return all.front();
 }
 

@@ -4,6 +4,7 @@
 
 #include <gdk/gdkx.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tsl::desktop {
@@ -34,10 +35,15 @@ DesktopWindow::DesktopWindow(const WindowSpec &spec, WebKitWebView *view,
   m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(m_window, spec.title.c_str());
   gtk_window_set_default_size(m_window, int(spec.width), int(spec.height));
-  gtk_window_set_resizable(m_window, spec.resizable);
+  // A window the user may not resize is held at its size by geometry hints: GTK's own
+  // non-resizable mode follows the web view's natural size and would not let the program shrink it.
+  m_fixed_size = !spec.resizable;
+  if (m_fixed_size)
+    hold_size(std::max(1, int(spec.width)), std::max(1, int(spec.height)));
   gtk_window_set_decorated(m_window, spec.decorations);
   gtk_window_set_keep_above(m_window, spec.always_on_top);
   gtk_window_set_skip_taskbar_hint(m_window, spec.skip_taskbar);
+  gtk_window_set_skip_pager_hint(m_window, spec.skip_taskbar);
   gtk_window_set_focus_on_map(m_window, spec.focused);
   gtk_window_set_role(m_window, spec.label.c_str());
   if (spec.x && spec.y)
@@ -225,8 +231,19 @@ Result<void> DesktopWindow::set_size(Size size) {
   if (!m_alive)
     return gone();
   int s = scale();
-  gtk_window_resize(m_window, std::max(1, int(size.width) / s), std::max(1, int(size.height) / s));
+  const int w = std::max(1, int(size.width) / s), h = std::max(1, int(size.height) / s);
+  if (m_fixed_size)
+    hold_size(w, h);
+  gtk_window_resize(m_window, w, h);
   return {};
+}
+
+void DesktopWindow::hold_size(int width, int height) {
+  GdkGeometry hints{};
+  hints.min_width = hints.max_width = width;
+  hints.min_height = hints.max_height = height;
+  gtk_window_set_geometry_hints(m_window, nullptr, &hints,
+                                GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
 }
 
 Result<bool> DesktopWindow::is_focused() {
@@ -238,6 +255,9 @@ Result<bool> DesktopWindow::is_focused() {
 Result<std::optional<Monitor>> DesktopWindow::current_monitor() {
   if (!m_alive)
     return gone().take_error();
+  // A window built hidden has no X window until realized; its place is known all the same.
+  if (!gtk_widget_get_realized(GTK_WIDGET(m_window)))
+    gtk_widget_realize(GTK_WIDGET(m_window));
   GdkWindow *gdk = gtk_widget_get_window(GTK_WIDGET(m_window));
   if (!gdk)
     return std::optional<Monitor>();

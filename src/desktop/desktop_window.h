@@ -36,6 +36,7 @@ public:
   Result<void> set_size(Size size) override;
   Result<bool> is_focused() override;
   Result<std::optional<Monitor>> current_monitor() override;
+  Result<void> set_shape(int32_t x, int32_t y, int32_t width, int32_t height) override; // window_shape.cpp
 
   GtkWindow *gtk_window() const { return m_window; }
   WebKitWebView *web_view() const { return m_view; }
@@ -67,6 +68,7 @@ private:
   static gboolean focus_event(GtkWidget *, GdkEventFocus *, gpointer self);
   static void load_changed(WebKitWebView *, WebKitLoadEvent, gpointer self);
   int scale() const;
+  void hold_size(int width, int height); // logical pixels
   void remember_normal_geometry();
 
   std::string m_label;
@@ -77,6 +79,7 @@ private:
   Size m_normal_size;
   Point m_normal_position;
   bool m_alive = true;
+  bool m_fixed_size = false;
 };
 
 } // namespace tsl::desktop

@@ -1,6 +1,8 @@
 #include "desktop/startup.h"
 
+#include "anchor/anchor_window.h"
 #include "desktop/invoke_key.h"
+#include "desktop/tray_icon.h"
 #include "platform/process.h"
 
 #include <glib-unix.h>
@@ -36,8 +38,9 @@ Result<void> autostart_hides_main(Application &app) {
   if (!autostart)
     return {};
   if (Window *main = app.window("main")) {
-    if (main->set_skip_taskbar(true))
-      (void)main->hide();
+    // The hide is asked for whatever the taskbar request gave.
+    (void)main->set_skip_taskbar(true);
+    (void)main->hide();
   }
   return {};
 }
@@ -83,9 +86,10 @@ AppContext build_config_on_thread() {
 }
 
 const std::vector<SetupStep> &setup_steps() {
-  // The tray icon and the anchor window join here, after the autostart step.
   static const std::vector<SetupStep> steps = {
       {"autostart", autostart_hides_main},
+      {"tray icon", create_tray_icon},
+      {"anchor window", [](Application &app) { return anchor::create_anchor_window(app); }},
   };
   return steps;
 }

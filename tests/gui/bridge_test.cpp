@@ -112,7 +112,9 @@ TEST(Bridge, ServicesFollowThePermissionSetOfTheCallersLabel) {
   Shell s;
   ASSERT_TRUE(wait_for_page(*s.main));
   auto &quick = s.open("tray-quick-access", "tray.html");
-  auto &anchor = s.open("anchor", "anchor.html");
+  // The anchor bar's window is made at start-up.
+  auto &anchor = *s.app->desktop_window("anchor");
+  ASSERT_TRUE(wait_for_page(anchor));
   struct Case {
     desktop::DesktopWindow *window;
     const char *service;

@@ -130,7 +130,8 @@ namespace {
 WindowSpec quick_access(bool visible) {
   WindowSpec spec;
   spec.label = "tray-quick-access";
-  spec.page = "tray.html";
+  // A page that leaves showing to its creator; the quick-access page shows itself.
+  spec.page = "index.html";
   spec.title = "Quick Access";
   spec.width = 300;
   spec.height = 200;

@@ -45,6 +45,14 @@ std::vector<Bad> common(const std::string &expected, bool is_text) {
 
 Arg text(const std::string &key) { return {key, "\"ok-id\"", common("a string", true)}; }
 Arg boolean(const std::string &key) { return {key, "false", common("a boolean", false)}; }
+Arg number(const std::string &key) {
+  return {key,
+          "0.5",
+          {{"null", "invalid type: null, expected f64"},
+           {"[1]", "invalid type: sequence, expected f64"},
+           {"\"5\"", "invalid type: string \"5\", expected f64"},
+           {"true", "invalid type: boolean `true`, expected f64"}}};
+}
 Arg whole(const std::string &key) {
   Arg a{key, "10", common("u64", false)};
   a.bad.push_back({"-1", "invalid value: integer `-1`, expected u64"});
@@ -106,6 +114,12 @@ std::vector<Row> rows() {
       {"send_terminal_input", {text("sessionId"), text("input")}},
       {"monitor_http", {text("url"), text("method")}},
       {"open_url_in_browser", {text("url")}},
+      // The anchor bar and quick-access windows.
+      {"resize_quick_access_window", {number("height"), boolean("fromAnchor")}},
+      {"update_anchor_window", {number("positionPercent"), text("edge")}},
+      {"update_anchor_color", {text("color")}},
+      {"update_anchor_size", {number("width"), number("height")}},
+      {"toggle_anchor_window", {boolean("show")}},
       {"save_workspace",
        {record(
            "workspace", "Workspace", workspace,
@@ -178,7 +192,12 @@ const std::set<std::string> without_arguments = {
 // Commands of other areas without arguments, tested there.
 const std::set<std::string> other_areas = {"minimize_to_tray", "show_from_tray",
                                            "open_main_window", "quit_app", "select_file",
-                                           "get_installed_browsers"};
+                                           "get_installed_browsers",
+                                           "show_quick_access_window_command",
+                                           "hide_anchor_quick_access",
+                                           "trigger_anchor_rainbow",
+                                           "stop_anchor_rainbow",
+                                           "reposition_anchor_window"};
 
 std::string payload(const Row &row, std::size_t skip, const std::string *value) {
   std::string out = "{";

@@ -5,6 +5,7 @@
 #include "commands/call.h"
 #include "core/app.h"
 
+#include <array>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -55,6 +56,9 @@ public:
     if (failure) return fail(*failure);
     return monitor;
   }
+  Result<void> set_shape(int32_t x, int32_t y, int32_t width, int32_t height) override {
+    return record("set_shape", [&] { shape = {x, y, width, height}; });
+  }
 
   bool visible = false;
   bool skip_taskbar = false;
@@ -64,6 +68,7 @@ public:
   uint32_t frame = 0; // border width added to the outer size
   std::optional<Monitor> monitor;
   std::optional<WindowSpec> spec; // when built by create_window
+  std::optional<std::array<int32_t, 4>> shape; // x, y, width, height of the last set_shape
   std::vector<std::string> operations;
   std::vector<std::string> scripts;
   // Set to make every operation fail with this text.
