@@ -131,7 +131,8 @@ TEST(MainWindow, FocusChangesReachTheListeningPage) {
     return true;)"));
   WindowSpec spec;
   spec.label = "tray-quick-access";
-  spec.page = "tray.html";
+  // A page that does not present itself, so only the test moves the focus.
+  spec.page = "index.html";
   spec.title = "Quick Access";
   ASSERT_TRUE(app->create_window(spec));
   auto *quick = app->desktop_window("tray-quick-access");
