@@ -29,9 +29,10 @@ TaskPool::~TaskPool() {
 void TaskPool::post(std::function<void()> task) {
   std::lock_guard lock(m_mutex);
   m_queue.push_back(std::move(task));
-  if (m_idle > 0) {
-    m_wake.notify_one();
-  } else if (m_workers < m_max_workers) {
+  if (m_idle > 0) m_wake.notify_one();
+  // A worker finishing its task looks at the queue before it sleeps, so a new thread is needed
+  // only when the queue holds more tasks than there are workers not running one.
+  if (m_queue.size() > m_workers - m_busy && m_workers < m_max_workers) {
     ++m_workers;
     std::thread(&TaskPool::worker, this).detach();
   }
@@ -55,10 +56,12 @@ void TaskPool::worker() {
     }
     auto task = std::move(m_queue.front());
     m_queue.pop_front();
+    ++m_busy;
     lock.unlock();
     task();
     task = nullptr; // release what the task captured before counting it done
     lock.lock();
+    --m_busy;
   }
   --m_workers;
   if (m_workers == 0) m_all_done.notify_all();

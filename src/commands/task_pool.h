@@ -44,6 +44,7 @@ private:
   std::deque<std::function<void()>> m_queue;
   std::size_t m_workers = 0;
   std::size_t m_idle = 0;
+  std::size_t m_busy = 0; // workers running a task
   std::size_t m_max_workers;
   bool m_stopping = false;
 };
