@@ -1,6 +1,10 @@
 // Widget actions against their bare system figures: a single run of `sh -c true` against
 // posix_spawn + waitpid, a monitor GET against a bare libcurl GET (both on a local server), and
 // 200 monitors at once with the threads and descriptors counted before and after.
+//
+// Compare the single runs pinned to one CPU (taskset -c 2 actions_bench): unpinned, on a virtual
+// machine, the two cross-CPU wake-ups of the hand-over to a pool thread and back cost tens of
+// microseconds each, a figure of the machine's scheduler that the bare runs do not pay.
 #include "actions/actions.h"
 #include "commands/dispatcher.h"
 #include "platform/process.h"

@@ -27,15 +27,19 @@ TaskPool::~TaskPool() {
 }
 
 void TaskPool::post(std::function<void()> task) {
-  std::lock_guard lock(m_mutex);
-  m_queue.push_back(std::move(task));
-  if (m_idle > 0) m_wake.notify_one();
-  // A worker finishing its task looks at the queue before it sleeps, so a new thread is needed
-  // only when the queue holds more tasks than there are workers not running one.
-  if (m_queue.size() > m_workers - m_busy && m_workers < m_max_workers) {
-    ++m_workers;
-    std::thread(&TaskPool::worker, this).detach();
+  bool wake = false, start = false;
+  {
+    std::lock_guard lock(m_mutex);
+    m_queue.push_back(std::move(task));
+    wake = m_idle > 0;
+    // A worker finishing its task looks at the queue before it sleeps, so a new thread is needed
+    // only when the queue holds more tasks than there are workers not running one.
+    start = m_queue.size() > m_workers - m_busy && m_workers < m_max_workers;
+    if (start) ++m_workers;
   }
+  // Outside the lock, so the woken worker does not at once block on it.
+  if (wake) m_wake.notify_one();
+  if (start) std::thread(&TaskPool::worker, this).detach();
 }
 
 std::size_t TaskPool::worker_count() {

@@ -150,14 +150,26 @@ size_t on_body(char *data, size_t size, size_t count, void *user) {
   return size * count;
 }
 
-struct Easy {
-  CURL *h = curl_easy_init();
-  curl_slist *headers = nullptr;
-  ~Easy() {
-    curl_slist_free_all(headers);
-    if (h)
-      curl_easy_cleanup(h);
-  }
+// Each thread keeps one handle and resets it before every hop: building a handle allocates its
+// buffers, a large part of a short exchange. Nothing of one exchange carries into the next: the
+// connection is closed after the transfer, and neither names nor TLS sessions are cached.
+CURL *thread_handle() {
+  struct Handle {
+    CURL *h = curl_easy_init();
+    ~Handle() {
+      if (h)
+        curl_easy_cleanup(h);
+    }
+  };
+  thread_local Handle handle;
+  if (handle.h)
+    curl_easy_reset(handle.h);
+  return handle.h;
+}
+
+struct HeaderList {
+  curl_slist *list = nullptr;
+  ~HeaderList() { curl_slist_free_all(list); }
 };
 
 uint64_t ms_since(Clock::time_point start, Clock::time_point now) {
@@ -201,9 +213,10 @@ Result<HttpOutcome> http_exchange(const HttpRequest &request) {
   auto headers = request.headers;
   std::optional<std::string> referer;
   for (int redirects = 0;; ++redirects) {
-    Easy easy;
-    if (!easy.h)
+    CURL *h = thread_handle();
+    if (!h)
       return fail("the HTTP client could not be created");
+    HeaderList header_list;
     auto now = Clock::now();
     if (now >= deadline)
       return failed("operation timed out");
@@ -213,22 +226,24 @@ Result<HttpOutcome> http_exchange(const HttpRequest &request) {
     for (const auto &[name, value] : headers) {
       has_accept = has_accept || lower(name) == "accept";
       std::string line = value.empty() ? name + ";" : name + ": " + value;
-      easy.headers = curl_slist_append(easy.headers, line.c_str());
+      header_list.list = curl_slist_append(header_list.list, line.c_str());
     }
     if (!has_accept)
-      easy.headers = curl_slist_append(easy.headers, "Accept: */*");
+      header_list.list = curl_slist_append(header_list.list, "Accept: */*");
 
     Hop hop;
     char error_buffer[CURL_ERROR_SIZE] = {};
-    CURL *h = easy.h;
     curl_easy_setopt(h, CURLOPT_URL, url->text.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(h, CURLOPT_DNS_CACHE_TIMEOUT, 0L);
+    curl_easy_setopt(h, CURLOPT_SSL_SESSIONID_CACHE, 0L);
     curl_easy_setopt(
         h, CURLOPT_TIMEOUT_MS,
         static_cast<long>(std::max<int64_t>(1, std::min<int64_t>(remaining, LONG_MAX))));
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, easy.headers);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.list);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &hop);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);

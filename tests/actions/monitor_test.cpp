@@ -316,12 +316,20 @@ TEST_F(MonitorHttp, TlsIsVerifiedAgainstTheGivenCertificate) {
   ::waitpid(pid, nullptr, 0);
 }
 
+// A pool worker keeps its HTTP handle while it lives; once the pool is gone every descriptor the
+// requests used must be closed.
 TEST_F(MonitorHttp, ManyRequestsLeaveNoDescriptorBehind) {
-  monitor(server.url("/status/200"));
   auto fds = open_descriptor_count();
-  for (int i = 0; i < 40; ++i)
-    monitor(server.url(i % 2 ? "/redirect/2/302" : "/status/404"));
-  std::this_thread::sleep_for(200ms);
+  {
+    Bench own;
+    for (int i = 0; i < 40; ++i) {
+      auto url = json_quote(server.url(i % 2 ? "/redirect/2/302" : "/status/404"));
+      ASSERT_TRUE(own.call("monitor_http", R"({"url":)" + url + R"(,"method":"GET"})").ok);
+    }
+  }
+  auto deadline = std::chrono::steady_clock::now() + 2s;
+  while (open_descriptor_count() != fds && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
   EXPECT_EQ(open_descriptor_count(), fds);
 }
 

@@ -185,10 +185,12 @@ public:
 
 private:
   void set(bool ok, std::string text) {
-    std::lock_guard lock(m_mutex);
-    m_answered = true;
-    m_ok = ok;
-    m_text = std::move(text);
+    {
+      std::lock_guard lock(m_mutex);
+      m_answered = true;
+      m_ok = ok;
+      m_text = std::move(text);
+    }
     m_changed.notify_all();
   }
   std::mutex m_mutex;
