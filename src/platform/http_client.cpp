@@ -162,7 +162,9 @@ CURL *thread_handle() {
     }
   };
   thread_local Handle handle;
-  if (handle.h)
+  if (!handle.h)
+    handle.h = curl_easy_init(); // a failure before is tried again
+  else
     curl_easy_reset(handle.h);
   return handle.h;
 }

@@ -170,6 +170,18 @@ TEST_F(MonitorHttp, MethodsAndHeaders) {
   EXPECT_EQ(seen.headers.count("x-empty"), 1u);
   EXPECT_EQ(seen.headers["x-tab"], "a\tb");
 
+  // One thread's requests share its HTTP handle: nothing of the one before may reach the next.
+  actions::MonitorRequest with{server.url("/echo"), "POST",
+                               std::map<std::string, std::string>{{"Authorization", "Basic eDp5"}},
+                               std::nullopt};
+  ASSERT_TRUE(actions::monitor_http(with, std::nullopt));
+  ASSERT_TRUE(actions::monitor_http({server.url("/echo"), "GET", std::nullopt, std::nullopt},
+                                    std::nullopt));
+  seen = server.requests().back();
+  EXPECT_EQ(seen.method, "GET");
+  EXPECT_EQ(seen.headers.count("authorization"), 0u);
+  EXPECT_EQ(seen.headers["accept"], "*/*");
+
   auto before = server.requests().size();
   m = monitor(server.url("/echo"), "GET", R"(,"headers":{"X-Bad":"a\r\nInjected: 1"})");
   EXPECT_FALSE(m.success);
