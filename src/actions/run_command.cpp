@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <iostream>
 #include <poll.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 #include <utility>
 
@@ -122,15 +121,6 @@ struct Drain : std::enable_shared_from_this<Drain> {
 
 void drain(asio::io_context &io, int fd) { std::make_shared<Drain>(io, fd)->next(); }
 
-int open_pidfd(pid_t pid) {
-#ifdef SYS_pidfd_open
-  return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-#else
-  (void)pid;
-  return -1;
-#endif
-}
-
 std::string command_result(bool success, std::string_view out, std::string_view err,
                            std::optional<int> code, std::optional<std::string> error) {
   json::Writer w(json::Writer::Style::Compact);
@@ -227,7 +217,7 @@ Result<std::string> execute_command(commands::Context &c) {
   }
   auto run = std::make_shared<Run>();
   run->child = *child;
-  run->pidfd = open_pidfd(child->pid);
+  run->pidfd = platform::open_pidfd(child->pid);
   run->batch = std::move(batch);
 
   if (!run->drive(deadline)) {

@@ -52,6 +52,9 @@ Result<Child> spawn(const SpawnRequest &request);
 // signal's number, as shells report it.
 Result<int> wait_exit(pid_t pid);
 
+// A descriptor that turns readable when the child ends, or -1 where the kernel has no pidfds.
+int open_pidfd(pid_t pid);
+
 // Reaps a child nobody waits for, without holding a thread while it runs (a pidfd watched on the
 // io context; a waiting thread where pidfds are missing).
 void reap_detached(asio::io_context &io, pid_t pid);

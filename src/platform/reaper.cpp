@@ -10,8 +10,6 @@
 
 namespace tsl::platform {
 
-namespace {
-
 int open_pidfd(pid_t pid) {
 #ifdef SYS_pidfd_open
   return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
@@ -20,8 +18,6 @@ int open_pidfd(pid_t pid) {
   return -1;
 #endif
 }
-
-} // namespace
 
 void watch_exit(asio::io_context &io, pid_t pid, std::function<void(Result<int>)> done) {
   int fd = open_pidfd(pid);
