@@ -155,7 +155,7 @@ size_t on_body(char *data, size_t size, size_t count, void *user) {
 // connection is closed after the transfer, and neither names nor TLS sessions are cached.
 CURL *thread_handle() {
   struct Handle {
-    CURL *h = curl_easy_init();
+    CURL *h = nullptr;
     ~Handle() {
       if (h)
         curl_easy_cleanup(h);
@@ -163,7 +163,7 @@ CURL *thread_handle() {
   };
   thread_local Handle handle;
   if (!handle.h)
-    handle.h = curl_easy_init(); // a failure before is tried again
+    handle.h = curl_easy_init(); // also after a failure the time before
   else
     curl_easy_reset(handle.h);
   return handle.h;
