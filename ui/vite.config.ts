@@ -6,6 +6,9 @@ const root = import.meta.dirname;
 
 export default defineConfig({
   plugins: [vue()],
+  resolve: {
+    alias: { "@": resolve(root, "src") },
+  },
   // The native side serves dist/ from its own scheme; absolute paths keep every reference a table key.
   base: "/",
   build: {
