@@ -43,8 +43,12 @@ export interface LoadedStore {
   lastSavedWidget(id: string): Widget | undefined;
 }
 
-/** Loads the workspaces; the first becomes active unless `activeId` names another. */
-export async function loadedStore(files: Workspace[], activeId?: string): Promise<LoadedStore> {
+/** Loads the workspaces (unless told not to); the first becomes active unless `activeId` names another. */
+export async function loadedStore(
+  files: Workspace[],
+  activeId?: string,
+  load = true,
+): Promise<LoadedStore> {
   localStorage.clear();
   if (activeId) localStorage.setItem("activeWorkspaceId", activeId);
   const fake = installFakeBridge();
@@ -55,7 +59,7 @@ export async function loadedStore(files: Workspace[], activeId?: string): Promis
     .on("save_preferences", () => null);
   const preferences = createPreferencesStore();
   const store = createWorkspacesStore(preferences);
-  await store.loadWorkspaces();
+  if (load) await store.loadWorkspaces();
   const saved = () => fake.callsOf("save_workspace").map((args) => args.workspace as Workspace);
   return {
     fake,

@@ -29,7 +29,11 @@ export interface GroupDrag {
   clearGroupDragPositions(): Promise<void>;
 }
 
-export function useGroupDrag({ store, snapGrid, now = Date.now }: GroupDragInput): GroupDrag {
+export function useGroupDrag({
+  store,
+  snapGrid,
+  now = () => Date.now(),
+}: GroupDragInput): GroupDrag {
   const isDraggingWidgets = ref(false);
   const groupDragInitialPositions = new Map<string, Point>();
   const draggedWidgetIds = new Set<string>();
