@@ -74,32 +74,30 @@ describe("canvas style", () => {
       showGrid: true,
       edit: true,
       lines: 24,
-      border: "1px solid var(--warning)",
     },
     {
       layout: { type: "grid", gridSize: null },
       showGrid: true,
       edit: false,
       lines: 19,
-      border: "none",
     },
     {
       layout: { type: "free", gridSize: 25 },
       showGrid: true,
       edit: true,
       lines: null,
-      border: "1px solid var(--warning)",
     },
     {
       layout: { type: "grid", gridSize: 25 },
       showGrid: false,
       edit: false,
       lines: null,
-      border: "none",
     },
-  ])("$layout, grid shown $showGrid, edit $edit", ({ layout, showGrid, edit, lines, border }) => {
+  ])("$layout, grid shown $showGrid, edit $edit", ({ layout, showGrid, edit, lines }) => {
     const style = canvasStyle(layout, showGrid, edit);
-    expect(style.border).toBe(border);
+    expect([style.borderWidth, style.borderStyle, style.borderColor]).toEqual(
+      edit ? ["1px", "solid", "var(--warning)"] : ["0", "none", "transparent"],
+    );
     if (lines === null) {
       expect(style.backgroundImage).toBe("none");
     } else {

@@ -91,6 +91,8 @@ export function canvasStyle(
     `var(--border-light) ${g - 1}px, var(--border-light) ${g}px)`;
   return {
     backgroundImage: showGrid && layout.type === "grid" ? `${lines(0)}, ${lines(90)}` : "none",
-    border: configMode ? "1px solid var(--warning)" : "none",
+    borderWidth: configMode ? "1px" : "0",
+    borderStyle: configMode ? "solid" : "none",
+    borderColor: configMode ? "var(--warning)" : "transparent",
   };
 }

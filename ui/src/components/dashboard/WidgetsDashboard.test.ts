@@ -1,0 +1,139 @@
+import { flushPromises, mount } from "@vue/test-utils";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { testWidget, testWorkspace } from "@/testing/dashboardStore";
+import { keyEvent } from "@/testing/events";
+import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
+import type { Workspace } from "@/types/records";
+
+// Each test gets the page's stores afresh, as a newly loaded page would.
+async function mountDashboard(files: Workspace[], props: Record<string, unknown> = {}) {
+  vi.resetModules();
+  const fake: FakeBridge = installFakeBridge();
+  fake
+    .on("load_workspaces", () => files)
+    .on("save_workspace", () => null)
+    .on("save_preferences", () => null)
+    .on("load_stats", () => ({
+      widgets: [],
+      app: { nbLaunch: 0, nbMaximize: 0 },
+      version: 1,
+      lastUpdated: "2025-01-01T00:00:00.000Z",
+    }));
+  const { default: WidgetsDashboard } = await import("./WidgetsDashboard.vue");
+  const { useWorkspaces } = await import("@/stores/workspaces");
+  const store = useWorkspaces();
+  const notify = vi.fn();
+  const wrapper = mount(WidgetsDashboard, {
+    props,
+    attachTo: document.body,
+    global: { provide: { notify } },
+  });
+  await store.loadWorkspaces();
+  await flushPromises();
+  return { wrapper, store, fake, notify };
+}
+
+describe("WidgetsDashboard", () => {
+  beforeEach(() => {
+    localStorage.clear();
+    vi.spyOn(console, "error").mockImplementation(() => {});
+  });
+  afterEach(() => {
+    removeFakeBridge();
+    document.body.innerHTML = "";
+    vi.restoreAllMocks();
+  });
+
+  it("shows the empty state and the toolbar for a workspace without widgets", async () => {
+    const { wrapper, store } = await mountDashboard([testWorkspace("a")]);
+    expect(store.configMode.value).toBe(true);
+    expect(wrapper.find(".dashboard-toolbar").exists()).toBe(true);
+    expect(wrapper.find(".empty-state h2").text()).toBe("No widgets yet");
+    expect(wrapper.find(".add-widget-btn").text()).toBe("Add Widget");
+    expect(wrapper.find(".dashboard-container").attributes("style")).toContain(
+      "border-color: var(--warning)",
+    );
+    wrapper.unmount();
+  });
+
+  it("draws the widgets at the zoom in run mode, without toolbar or frame, and zooms with the keys", async () => {
+    const { wrapper, fake } = await mountDashboard([
+      testWorkspace("a", [testWidget("w1", { position: { x: 10, y: 20 } }), testWidget("w2")], {
+        zoom: 2,
+      }),
+    ]);
+    const widgets = wrapper.findAll(".widget");
+    expect(widgets).toHaveLength(2);
+    expect(widgets[0].attributes("style")).toContain("left: 20px; top: 40px");
+    expect(wrapper.find(".dashboard-toolbar").exists()).toBe(false);
+    expect(wrapper.find(".empty-state").exists()).toBe(false);
+    document.dispatchEvent(keyEvent("-"));
+    await flushPromises();
+    const saved = fake.callsOf("save_workspace").map((a) => (a.workspace as Workspace).layout.zoom);
+    expect(saved).toEqual([1.9]);
+    expect(wrapper.findAll(".widget")[0].attributes("style")).toContain("left: 19px");
+    wrapper.unmount();
+  });
+
+  it("opens the canvas menu on a right-click in edit mode and the widget menu on a widget", async () => {
+    const { wrapper, store } = await mountDashboard([testWorkspace("a", [testWidget("w1")])]);
+    store.configMode.value = true;
+    await flushPromises();
+    await wrapper.find(".dashboard-container").trigger("contextmenu", { clientX: 50, clientY: 60 });
+    expect(wrapper.findAll(".context-menu .menu-label").map((l) => l.text())).toEqual([
+      "Paste",
+      "Add Widget",
+    ]);
+    await wrapper.find(".widget").trigger("contextmenu", { clientX: 5, clientY: 6 });
+    expect(wrapper.findAll(".context-menu .menu-label").map((l) => l.text())[0]).toBe("Edit");
+    document.body.dispatchEvent(new MouseEvent("click", { bubbles: true }));
+    await flushPromises();
+    expect(wrapper.find(".context-menu").exists()).toBe(false);
+    wrapper.unmount();
+  });
+
+  it("reloads the workspaces when a quick-access window reports a change", async () => {
+    const { wrapper, fake } = await mountDashboard([testWorkspace("a")]);
+    expect(fake.callsOf("load_workspaces")).toHaveLength(1);
+    fake.deliver("workspace-updated");
+    await flushPromises();
+    expect(fake.callsOf("load_workspaces")).toHaveLength(2);
+    wrapper.unmount();
+  });
+
+  it("runs a widget on a click in run mode and stops every schedule when removed", async () => {
+    const execution = {
+      executeWidget: vi.fn(async () => {}),
+      executeWidgetInTerminal: vi.fn(async () => {}),
+    };
+    const monitoring = {
+      startMonitoring: vi.fn(),
+      stopMonitoring: vi.fn(),
+      toggleMonitoring: vi.fn(),
+      isMonitoring: () => false,
+      cleanupAllMonitoring: vi.fn(),
+    };
+    const command = { type: "command", shell: "sh", command: "true" } as const;
+    const { wrapper } = await mountDashboard(
+      [testWorkspace("a", [testWidget("w1", { action: command })])],
+      {
+        execution,
+        monitoring,
+      },
+    );
+    await wrapper.find(".widget").trigger("click");
+    expect(execution.executeWidget).toHaveBeenCalledWith("w1", monitoring.toggleMonitoring);
+    wrapper.unmount();
+    expect(monitoring.cleanupAllMonitoring).toHaveBeenCalledOnce();
+  });
+
+  it("tells the mode it switched to when asked by the tab strip", async () => {
+    const { wrapper, store, notify } = await mountDashboard([
+      testWorkspace("a", [testWidget("w1")]),
+    ]);
+    (wrapper.vm as unknown as { toggleConfigMode(): void }).toggleConfigMode();
+    expect(store.configMode.value).toBe(true);
+    expect(notify).toHaveBeenCalledWith(expect.objectContaining({ title: "Edit Mode" }));
+    wrapper.unmount();
+  });
+});
