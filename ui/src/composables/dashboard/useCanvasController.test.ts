@@ -128,6 +128,63 @@ describe("dashboard canvas", () => {
     expect(controller.creation.draggedTemplate.value).toBeNull();
   });
 
+  it("opens the editor on a template, or a new one, closing the template panel; saves templates with a notice", async () => {
+    const { controller, saveTemplate, notify } = await canvasHarness([testWorkspace("a")], {
+      edit: true,
+    });
+    controller.panels.templates = true;
+    controller.onCreateTemplate();
+    expect(controller.panels.templates).toBe(false);
+    const draft = controller.editor.editor.template!;
+    expect(controller.editor.editor).toMatchObject({ open: true, widget: null, mode: "template" });
+    expect(draft).toMatchObject({
+      name: "New Template",
+      slug: "",
+      description: "",
+      action: { type: "none" },
+      isBuiltIn: false,
+      appearance: {
+        color: "var(--text-primary)",
+        backgroundColor: "var(--bg-primary)",
+        borderColor: "var(--border-color)",
+        borderWidth: 1,
+        borderRadius: 8,
+        icon: "",
+        fontSize: 14,
+        width: 120,
+        height: 36,
+      },
+    });
+    controller.panels.templates = true;
+    controller.onEditTemplate(template());
+    expect(controller.editor.editor.template?.id).toBe("t1");
+    expect(controller.panels.templates).toBe(false);
+
+    await controller.editor.saveTemplate(template({ name: "" }));
+    expect(saveTemplate).toHaveBeenCalled();
+    expect(notify).toHaveBeenLastCalledWith({
+      type: "success",
+      title: "Template Saved",
+      message: 'Template "ping" has been updated',
+      duration: 2000,
+    });
+    saveTemplate.mockRejectedValueOnce("Failed to write template file: denied");
+    await controller.editor.saveTemplate(template());
+    expect(notify).toHaveBeenLastCalledWith({
+      type: "error",
+      title: "Save Failed",
+      message: "Failed to write template file: denied",
+      duration: 3000,
+    });
+    controller.editor.closeEditor();
+    expect(controller.editor.editor).toEqual({
+      open: false,
+      widget: null,
+      template: null,
+      mode: "widget",
+    });
+  });
+
   it("N in run mode switches to edit mode silently and opens the editor, which then holds the keys", async () => {
     const { controller, store, notify, widgets } = await canvasHarness([
       testWorkspace("a", [testWidget("w")]),

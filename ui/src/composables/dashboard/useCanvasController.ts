@@ -1,6 +1,7 @@
 // Everything the dashboard canvas does, wired together over the page's stores: the component
 // only draws it and forwards DOM events here.
 import { nextTick, reactive, ref, watch, type Ref } from "vue";
+import type { PageTemplate } from "@/stores/factories";
 import type { PreferencesStore } from "@/stores/preferences";
 import type { TemplatesStore } from "@/stores/templates";
 import type { WorkspacesStore } from "@/stores/workspaces";
@@ -217,6 +218,15 @@ export function useCanvasController(input: CanvasControllerInput) {
     editWidget: menuActions.edit,
     updateAppearance,
     openHistory: () => void (panels.history = true),
+    // The template panel's requests to edit a template, or a new one, close the panel.
+    onEditTemplate(template: PageTemplate): void {
+      editor.editTemplate(template);
+      panels.templates = false;
+    },
+    onCreateTemplate(): void {
+      editor.createTemplate();
+      panels.templates = false;
+    },
   };
 }
 
