@@ -112,6 +112,7 @@ export function createThemesStore(): ThemesStore {
     } catch (error) {
       throw new Error(
         "Stored custom themes could not be read, so they are not overwritten: " + errorText(error),
+        { cause: error },
       );
     }
     const known = new Set(themes.value.map((t) => t.id));
