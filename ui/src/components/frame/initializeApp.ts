@@ -1,12 +1,12 @@
 // The main page's one-time start-up: preferences first, the examples on the first launch, then
 // every record store, the active theme and one counted launch.
 import { ref, type Ref } from "vue";
-import { invoke } from "../../bridge";
-import { usePreferences, type PreferencesStore } from "../../stores/preferences";
-import { useStats, type StatsStore } from "../../stores/stats";
-import { useTemplates, type TemplatesStore } from "../../stores/templates";
-import { useThemes, type ThemesStore } from "../../stores/themes";
-import { useWorkspaces, type WorkspacesStore } from "../../stores/workspaces";
+import { invoke } from "@/bridge";
+import { usePreferences, type PreferencesStore } from "@/stores/preferences";
+import { useStats, type StatsStore } from "@/stores/stats";
+import { useTemplates, type TemplatesStore } from "@/stores/templates";
+import { useThemes, type ThemesStore } from "@/stores/themes";
+import { useWorkspaces, type WorkspacesStore } from "@/stores/workspaces";
 
 export interface StartUpStores {
   preferences: PreferencesStore;

@@ -1,8 +1,8 @@
 import { mount, type VueWrapper } from "@vue/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { defineComponent, h, nextTick } from "vue";
-import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../../testing/fakeBridge";
-import { createStatsStore, MAXIMIZE_GUARD_MS } from "../../stores/stats";
+import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
+import { createStatsStore, MAXIMIZE_GUARD_MS } from "@/stores/stats";
 import { useMainWindowTray } from "./useMainWindowTray";
 
 const flush = async () => {

@@ -1,10 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../../testing/fakeBridge";
-import { createPreferencesStore, PREFERENCES_DEBOUNCE_MS } from "../../stores/preferences";
-import { createStatsStore } from "../../stores/stats";
-import { createTemplatesStore } from "../../stores/templates";
-import { createThemesStore } from "../../stores/themes";
-import { createWorkspacesStore } from "../../stores/workspaces";
+import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
+import { createPreferencesStore, PREFERENCES_DEBOUNCE_MS } from "@/stores/preferences";
+import { createStatsStore } from "@/stores/stats";
+import { createTemplatesStore } from "@/stores/templates";
+import { createThemesStore } from "@/stores/themes";
+import { createWorkspacesStore } from "@/stores/workspaces";
 import { createAppInitialization, type StartUpStores } from "./initializeApp";
 
 const LOADS = ["load_themes", "load_workspaces", "load_templates", "load_stats"];

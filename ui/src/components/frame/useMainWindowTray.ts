@@ -1,7 +1,7 @@
 // Closing the main window hides it to the tray; coming back from the tray re-places the anchor bar.
 import { onBeforeUnmount, onMounted } from "vue";
-import { getCurrentWindow, invoke, listen } from "../../bridge";
-import { useStats, type StatsStore } from "../../stores/stats";
+import { getCurrentWindow, invoke, listen } from "@/bridge";
+import { useStats, type StatsStore } from "@/stores/stats";
 
 export async function minimizeToTray(): Promise<void> {
   try {

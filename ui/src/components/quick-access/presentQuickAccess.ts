@@ -1,4 +1,4 @@
-import { getCurrentWindow, invoke, listen } from "../../bridge";
+import { getCurrentWindow, invoke, listen } from "@/bridge";
 
 // Header, empty list and footer: what an empty quick-access list needs.
 const EMPTY_LIST_HEIGHT = 45 + 200 + 50;
