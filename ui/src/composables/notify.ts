@@ -1,10 +1,10 @@
 // The frame's notice service as composables reach it; pages without a frame have none.
 import { getCurrentInstance, inject } from "vue";
-import type { NotificationInput } from "./useNotifications";
+import { NOTIFY_KEY, type Notify } from "@/components/frame/provided";
 
-export type Notify = (notice: NotificationInput) => void;
+export type { Notify };
 
-/** The "notify" the frame provides, or nothing outside a component or without a frame. */
+/** The frame's "notify", or nothing outside a component or without a frame. */
 export function injectNotify(): Notify | undefined {
-  return getCurrentInstance() ? inject<Notify | undefined>("notify", undefined) : undefined;
+  return getCurrentInstance() ? (inject(NOTIFY_KEY, null) ?? undefined) : undefined;
 }

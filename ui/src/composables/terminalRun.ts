@@ -28,9 +28,8 @@ export async function runInTerminal(
   const sessionId = s.terminals.openTerminal(widget.id, name);
   const started = Date.now();
   let pieces: string[] = [];
-  let entryId: string | undefined;
-  // An end that arrives before the entry exists is applied as soon as the entry is made.
-  let ending: HistoryChanges | undefined;
+  // The history entry, once made; an end that arrives before it is applied when it is made.
+  const run: { entryId?: string; ending?: HistoryChanges } = {};
   let unlisten: (() => void) | undefined;
 
   const joined = () => pieces.join("\n");
@@ -38,12 +37,12 @@ export async function runInTerminal(
     pieces.push(piece);
     const n = lineLimit(s.maxOutputLines());
     if (n > 0 && pieces.length > n) pieces = pieces.slice(-n);
-    if (entryId) s.history.deferHistoryUpdate(entryId, { result: joined() });
+    if (run.entryId) s.history.deferHistoryUpdate(run.entryId, { result: joined() });
   }
   function end(changes: HistoryChanges): void {
     unlisten?.();
-    ending = changes;
-    if (entryId) s.history.updateHistoryEntry(entryId, changes);
+    run.ending = changes;
+    if (run.entryId) s.history.updateHistoryEntry(run.entryId, changes);
   }
 
   function onOutput(payload: TerminalOutput): void {
@@ -120,11 +119,11 @@ export async function runInTerminal(
   }
 
   log.addInfoLog(`Opened terminal for: ${name}`, name);
-  entryId = record({
+  run.entryId = record({
     success: true,
     result: `Running: ${action.command}\n\n(output will appear here...)`,
   });
-  if (entryId && ending) s.history.updateHistoryEntry(entryId, ending);
+  if (run.entryId && run.ending) s.history.updateHistoryEntry(run.entryId, run.ending);
   s.notify?.({
     type: "success",
     title: "Terminal Opened",
