@@ -60,7 +60,7 @@ function harness() {
         return answers.shift() ?? null;
       }),
     },
-    templates: { saveTemplate: vi.fn(async (_t: PageTemplate) => {}) },
+    templates: { saveTemplate: vi.fn<(template: PageTemplate) => Promise<void>>(async () => {}) },
     browsers: source,
     notify: (n: NotificationInput) => void notices.push(n),
     showHelpTooltip: vi.fn(),
