@@ -21,7 +21,7 @@ import type {
   WidgetActionType,
   WidgetAppearance,
 } from "@/types";
-import type { BrowserSource } from "./browserSource";
+import type { Browsers } from "@/composables/useBrowsers";
 import { actionTypeLabel } from "./actionTypes";
 import { widgetFilledIn } from "./saveFillIns";
 import {
@@ -48,7 +48,7 @@ export interface WidgetEditorOutputs {
 export interface WidgetEditorServices {
   dialog: Pick<Dialog, "showPrompt">;
   templates: Pick<TemplatesStore, "saveTemplate">;
-  browsers: BrowserSource;
+  browsers: Pick<Browsers, "browsers" | "loadBrowsers">;
   notify?: (notification: NotificationInput) => void;
   showHelpTooltip?: (entry: HelpTooltipEntry) => void;
   closeHelpTooltip?: () => void;
