@@ -1,6 +1,6 @@
 // The running program on GTK and WebKit: the App of the core, its windows by label, the page
 // scheme, the bridge from the pages to the shell's services and the dispatcher, and the loop.
-// main.cpp and the gui tests build the same object.
+// The program's start-up (program/startup.h) and the gui tests build the same object.
 #pragma once
 
 #include "commands/dispatcher.h"

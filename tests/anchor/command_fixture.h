@@ -3,6 +3,7 @@
 #pragma once
 
 #include "commands/dispatcher.h"
+#include "program/command_table.h"
 #include "support/fake_app.h"
 #include "support/temp_dir.h"
 #include "json/reader.h"
@@ -18,7 +19,7 @@ struct CommandFixture {
   TempDir dir;
   FakeApp app{dir.path()};
   commands::TaskPool pool{1, 4};
-  commands::Dispatcher dispatcher{app, pool, commands::command_table()};
+  commands::Dispatcher dispatcher{app, pool, program::command_table()};
 
   CommandFixture() { app.all_monitors.push_back(Monitor{"screen", {0, 0}, {1920, 1080}, 1.0}); }
 

@@ -1,4 +1,5 @@
 #include "commands/dispatcher.h"
+#include "program/command_table.h"
 #include "support/fake_app.h"
 #include "windows/window_lookup.h"
 #include "json/reader.h"
@@ -15,7 +16,7 @@ namespace {
 struct Fixture {
   FakeApp app{"/nonexistent"};
   TaskPool pool{1, 4};
-  Dispatcher dispatcher{app, pool, command_table()};
+  Dispatcher dispatcher{app, pool, program::command_table()};
 
   std::shared_ptr<CapturedReply> call(const std::string &name, const std::string &label = "main") {
     auto reply = std::make_shared<CapturedReply>();

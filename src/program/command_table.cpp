@@ -1,4 +1,4 @@
-#include "commands/dispatcher.h"
+#include "program/command_table.h"
 
 #include "actions/actions.h"
 #include "anchor/anchor_commands.h"
@@ -6,9 +6,12 @@
 #include "windows/window_commands.h"
 #include "json/writer.h"
 
-namespace tsl::commands {
+namespace tsl::program {
 
 namespace {
+
+using commands::Context;
+using commands::Run;
 
 Result<std::string> greet(Context &c) {
   auto name = c.args.text("name");
@@ -21,8 +24,8 @@ Result<std::string> greet(Context &c) {
 
 } // namespace
 
-std::vector<Command> command_table() {
-  std::vector<Command> table = {
+std::vector<commands::Command> command_table() {
+  std::vector<commands::Command> table = {
       {"greet", Run::Sync, greet},
   };
   for (auto list : {storage::commands, windows::main_window_commands, windows::file_picker_commands,
@@ -33,4 +36,4 @@ std::vector<Command> command_table() {
   return table;
 }
 
-} // namespace tsl::commands
+} // namespace tsl::program

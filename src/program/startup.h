@@ -1,5 +1,5 @@
-// Start-up: the registrations in their order, the configuration built on a thread of its own,
-// and the setup hook's steps.
+// The program's start-up on the desktop shell: the registrations in their order, the
+// configuration built on a thread of its own, and the setup hook's steps. Needs a display.
 #pragma once
 
 #include "desktop/application.h"
@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
-namespace tsl::desktop {
+namespace tsl::program {
+
+using desktop::AppContext;
+using desktop::Application;
+using desktop::Builder;
 
 // A new invoke key and the seven registrations, in order: launch at login, the updater, the
 // window state, the opener, the dispatcher, launch at login again with "--autostart" (replacing
@@ -28,4 +32,4 @@ Result<void> setup(Application &app);
 // The program: start-up and the loop; the process's exit code.
 int run(int argc, char **argv);
 
-} // namespace tsl::desktop
+} // namespace tsl::program

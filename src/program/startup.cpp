@@ -1,9 +1,10 @@
-#include "desktop/startup.h"
+#include "program/startup.h"
 
 #include "anchor/anchor_window.h"
 #include "desktop/invoke_key.h"
 #include "desktop/tray_icon.h"
 #include "platform/process.h"
+#include "program/command_table.h"
 
 #include <glib-unix.h>
 #include <pthread.h>
@@ -14,7 +15,9 @@
 #include <filesystem>
 #include <optional>
 
-namespace tsl::desktop {
+namespace tsl::program {
+
+using desktop::Service;
 
 namespace {
 
@@ -26,7 +29,8 @@ std::filesystem::path executable_path() {
 
 Service autostart_service(std::vector<std::string> args) {
   return {"autostart", [args](Application &app) {
-            app.set_autostart(Autostart(app.config().product_name, executable_path(), args));
+            app.set_autostart(
+                desktop::Autostart(app.config().product_name, executable_path(), args));
           }};
 }
 
@@ -48,7 +52,7 @@ Result<void> autostart_hides_main(Application &app) {
 } // namespace
 
 Builder make_builder() {
-  Builder builder(make_invoke_key());
+  Builder builder(desktop::make_invoke_key());
   builder.register_service(autostart_service({}));
   // The updater is its own piece of work; its place in the order is kept.
   builder.register_service({"updater", nullptr});
@@ -56,7 +60,7 @@ Builder make_builder() {
                               app.enable_window_state(app.config().window_state_file);
                             }});
   builder.register_service({"opener", [](Application &app) { app.enable_opener(); }});
-  builder.set_invoke_handler(commands::command_table());
+  builder.set_invoke_handler(command_table());
   builder.register_service(autostart_service({"--autostart"}));
   builder.set_setup(setup);
   return builder;
@@ -71,7 +75,7 @@ AppContext build_config_on_thread() {
   int rc = pthread_create(
       &thread, &attr,
       [](void *out) -> void * {
-        *static_cast<std::optional<AppContext> *>(out) = build_app_context();
+        *static_cast<std::optional<AppContext> *>(out) = desktop::build_app_context();
         return nullptr;
       },
       &config);
@@ -88,7 +92,7 @@ AppContext build_config_on_thread() {
 const std::vector<SetupStep> &setup_steps() {
   static const std::vector<SetupStep> steps = {
       {"autostart", autostart_hides_main},
-      {"tray icon", create_tray_icon},
+      {"tray icon", desktop::create_tray_icon},
       {"anchor window", [](Application &app) { return anchor::create_anchor_window(app); }},
   };
   return steps;
@@ -120,4 +124,4 @@ int run(int argc, char **argv) {
   return app.run();
 }
 
-} // namespace tsl::desktop
+} // namespace tsl::program
