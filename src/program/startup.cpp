@@ -2,6 +2,7 @@
 
 #include "anchor/anchor_window.h"
 #include "desktop/invoke_key.h"
+#include "desktop/services/services.h"
 #include "desktop/tray_icon.h"
 #include "platform/process.h"
 #include "program/command_table.h"
@@ -12,27 +13,11 @@
 #include <csignal>
 
 #include <cstring>
-#include <filesystem>
 #include <optional>
 
 namespace tsl::program {
 
-using desktop::Service;
-
 namespace {
-
-std::filesystem::path executable_path() {
-  std::error_code ec;
-  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::path("tessaline") : path;
-}
-
-Service autostart_service(std::vector<std::string> args) {
-  return {"autostart", [args](Application &app) {
-            app.set_autostart(
-                desktop::Autostart(app.config().product_name, executable_path(), args));
-          }};
-}
 
 // Hidden and off the taskbar when started at login; a missing window or a failing step is ignored.
 Result<void> autostart_hides_main(Application &app) {
@@ -53,15 +38,12 @@ Result<void> autostart_hides_main(Application &app) {
 
 Builder make_builder() {
   Builder builder(desktop::make_invoke_key());
-  builder.register_service(autostart_service({}));
-  // The updater is its own piece of work; its place in the order is kept.
-  builder.register_service({"updater", nullptr});
-  builder.register_service({"window-state", [](Application &app) {
-                              app.enable_window_state(app.config().window_state_file);
-                            }});
-  builder.register_service({"opener", [](Application &app) { app.enable_opener(); }});
+  builder.register_service(desktop::autostart_service({}));
+  // The updater registers here once it is built.
+  builder.register_service(desktop::window_state_service());
+  builder.register_service(desktop::opener_service());
   builder.set_invoke_handler(command_table());
-  builder.register_service(autostart_service({"--autostart"}));
+  builder.register_service(desktop::autostart_service({"--autostart"}));
   builder.set_setup(setup);
   return builder;
 }
