@@ -1,7 +1,7 @@
 #include "anchor/tray_events.h"
 
 #include "anchor/quick_access.h"
-#include "windows/window_lookup.h"
+#include "main_window/window_lookup.h"
 
 namespace tsl::anchor {
 
@@ -9,7 +9,7 @@ void on_tray_icon_event(App &app, const TrayEvent &event) {
   if (event.kind != TrayEvent::Kind::Click || !event.released)
     return;
   if (event.button == TrayEvent::Button::Left) {
-    Window *main = windows::get_webview_window_by_label(app, "main");
+    Window *main = main_window::get_webview_window_by_label(app, "main");
     if (!main)
       return;
     // Each step is tried even when the one before it failed.

@@ -2,8 +2,8 @@
 
 #include "actions/actions.h"
 #include "anchor/anchor_commands.h"
+#include "main_window/window_commands.h"
 #include "storage/commands.h"
-#include "windows/window_commands.h"
 #include "json/writer.h"
 
 namespace tsl::program {
@@ -28,8 +28,9 @@ std::vector<commands::Command> command_table() {
   std::vector<commands::Command> table = {
       {"greet", Run::Sync, greet},
   };
-  for (auto list : {storage::commands, windows::main_window_commands, windows::file_picker_commands,
-                    actions::commands, anchor::anchor_commands, anchor::quick_access_commands}) {
+  for (auto list :
+       {storage::commands, main_window::main_window_commands, main_window::file_picker_commands,
+        actions::commands, anchor::anchor_commands, anchor::quick_access_commands}) {
     auto part = list();
     table.insert(table.end(), part.begin(), part.end());
   }
