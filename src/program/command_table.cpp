@@ -3,6 +3,7 @@
 #include "actions/actions.h"
 #include "anchor/anchor_commands.h"
 #include "main_window/window_commands.h"
+#include "quick_access/quick_access.h"
 #include "storage/commands.h"
 #include "json/writer.h"
 
@@ -30,7 +31,7 @@ std::vector<commands::Command> command_table() {
   };
   for (auto list :
        {storage::commands, main_window::main_window_commands, main_window::file_picker_commands,
-        actions::commands, anchor::anchor_commands, anchor::quick_access_commands}) {
+        actions::commands, anchor::anchor_commands, quick_access::quick_access_commands}) {
     auto part = list();
     table.insert(table.end(), part.begin(), part.end());
   }

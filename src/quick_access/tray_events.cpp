@@ -1,9 +1,9 @@
-#include "anchor/tray_events.h"
+#include "quick_access/tray_events.h"
 
-#include "anchor/quick_access.h"
 #include "main_window/window_lookup.h"
+#include "quick_access/quick_access.h"
 
-namespace tsl::anchor {
+namespace tsl::quick_access {
 
 void on_tray_icon_event(App &app, const TrayEvent &event) {
   if (event.kind != TrayEvent::Kind::Click || !event.released)
@@ -21,4 +21,4 @@ void on_tray_icon_event(App &app, const TrayEvent &event) {
   }
 }
 
-} // namespace tsl::anchor
+} // namespace tsl::quick_access

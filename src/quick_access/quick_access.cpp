@@ -1,17 +1,19 @@
-#include "anchor/quick_access.h"
+#include "quick_access/quick_access.h"
 
-#include "anchor/anchor_commands.h"
-#include "anchor/anchor_preferences.h"
-#include "anchor/quick_access_geometry.h"
 #include "main_window/window_lookup.h"
+#include "quick_access/quick_access_geometry.h"
+#include "records/preferences.h"
+#include "storage/preferences_file.h"
 
 #include <cstdio>
 #include <string>
 
-namespace tsl::anchor {
+namespace tsl::quick_access {
 
 namespace {
 
+using anchor::truncate_to_i32;
+using anchor::truncate_to_u32;
 using commands::Context;
 
 Point pixel_point(Position p) { return {truncate_to_i32(p.x), truncate_to_i32(p.y)}; }
@@ -166,4 +168,4 @@ std::vector<commands::Command> quick_access_commands() {
   };
 }
 
-} // namespace tsl::anchor
+} // namespace tsl::quick_access

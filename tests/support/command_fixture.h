@@ -1,5 +1,5 @@
 // A dispatcher over a fake application with a 1920 x 1080 primary monitor and a data directory
-// of the test's own.
+// of the test's own, with the preferences file the anchor bar and the quick-access windows read.
 #pragma once
 
 #include "commands/dispatcher.h"
