@@ -1,15 +1,15 @@
-#include "anchor/tray_events.h"
+#include "quick_access/tray_events.h"
 
-#include "anchor/quick_access.h"
-#include "windows/window_lookup.h"
+#include "main_window/window_lookup.h"
+#include "quick_access/quick_access.h"
 
-namespace tsl::anchor {
+namespace tsl::quick_access {
 
 void on_tray_icon_event(App &app, const TrayEvent &event) {
   if (event.kind != TrayEvent::Kind::Click || !event.released)
     return;
   if (event.button == TrayEvent::Button::Left) {
-    Window *main = windows::get_webview_window_by_label(app, "main");
+    Window *main = main_window::get_webview_window_by_label(app, "main");
     if (!main)
       return;
     // Each step is tried even when the one before it failed.
@@ -21,4 +21,4 @@ void on_tray_icon_event(App &app, const TrayEvent &event) {
   }
 }
 
-} // namespace tsl::anchor
+} // namespace tsl::quick_access

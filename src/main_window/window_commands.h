@@ -6,11 +6,11 @@
 
 #include <vector>
 
-namespace tsl::windows {
+namespace tsl::main_window {
 
 // minimize_to_tray, show_from_tray, open_main_window, quit_app.
 std::vector<commands::Command> main_window_commands();
 // select_file.
 std::vector<commands::Command> file_picker_commands();
 
-} // namespace tsl::windows
+} // namespace tsl::main_window

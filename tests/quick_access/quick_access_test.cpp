@@ -1,11 +1,11 @@
-#include "anchor/quick_access_geometry.h"
-#include "anchor/tray_events.h"
-#include "command_fixture.h"
+#include "quick_access/quick_access_geometry.h"
+#include "quick_access/tray_events.h"
+#include "support/command_fixture.h"
 
 #include <gtest/gtest.h>
 
 using namespace tsl;
-using tsl::anchor::TrayEvent;
+using tsl::quick_access::TrayEvent;
 using tsl::testing::CommandFixture;
 using tsl::testing::FakeWindow;
 
@@ -36,25 +36,25 @@ TEST(TrayEvents, LeftBringsMainBackRightTogglesQuickAccess) {
       {TrayEvent::Kind::Leave, TrayEvent::Button::Left, true, 0, 0},
   };
   for (const auto &e : ignored)
-    anchor::on_tray_icon_event(f.app, e);
+    quick_access::on_tray_icon_event(f.app, e);
   EXPECT_TRUE(main.operations.empty());
   EXPECT_FALSE(f.app.windows.count("tray-quick-access"));
 
-  anchor::on_tray_icon_event(f.app, click(TrayEvent::Button::Left));
+  quick_access::on_tray_icon_event(f.app, click(TrayEvent::Button::Left));
   EXPECT_EQ(main.operations, (std::vector<std::string>{"join_taskbar", "show", "focus"}));
   main.fail_at = "join_taskbar"; // the later steps are still tried
-  anchor::on_tray_icon_event(f.app, click(TrayEvent::Button::Left));
+  quick_access::on_tray_icon_event(f.app, click(TrayEvent::Button::Left));
   EXPECT_EQ(main.operations.size(), 5u);
 
   // First right click: created hidden at the pointer, less the window's width and start height.
-  anchor::on_tray_icon_event(f.app, click(TrayEvent::Button::Right, 1000, 800));
+  quick_access::on_tray_icon_event(f.app, click(TrayEvent::Button::Right, 1000, 800));
   FakeWindow &qa = *f.app.windows.at("tray-quick-access");
   EXPECT_EQ(qa.spec->page, "tray.html");
   EXPECT_EQ(qa.spec->x, 700);
   EXPECT_EQ(qa.spec->y, 600);
   EXPECT_FALSE(qa.spec->visible);
   EXPECT_TRUE(qa.spec->skip_taskbar && qa.spec->always_on_top && !qa.spec->decorations);
-  EXPECT_EQ(anchor::last_quick_access_y().get(), 800.0);
+  EXPECT_EQ(quick_access::last_quick_access_y().get(), 800.0);
 
   // Its page asks for 307 pixels: 300 x 307 at (700, 493).
   qa.position = {700, 600};
@@ -64,23 +64,23 @@ TEST(TrayEvents, LeftBringsMainBackRightTogglesQuickAccess) {
   EXPECT_EQ(qa.position, (Point{700, 493}));
   qa.visible = true;
 
-  anchor::on_tray_icon_event(f.app, click(TrayEvent::Button::Right, 1000, 800));
+  quick_access::on_tray_icon_event(f.app, click(TrayEvent::Button::Right, 1000, 800));
   EXPECT_FALSE(qa.visible);
   EXPECT_TRUE(f.app.events().empty());
-  anchor::on_tray_icon_event(f.app, click(TrayEvent::Button::Right, 1200, 900));
+  quick_access::on_tray_icon_event(f.app, click(TrayEvent::Button::Right, 1200, 900));
   EXPECT_EQ(qa.position, (Point{900, 593}));
   EXPECT_EQ(qa.operations.back(), "focus");
   ASSERT_EQ(f.app.events().size(), 1u);
   EXPECT_EQ(f.app.events()[0].name, "tray-quick-access-reopen");
   EXPECT_EQ(f.app.events()[0].payload, "null");
-  EXPECT_EQ(anchor::last_quick_access_y().get(), 900.0);
+  EXPECT_EQ(quick_access::last_quick_access_y().get(), 900.0);
 }
 
 TEST(ResizeQuickAccessWindow, HeightsClampsAndFailures) {
   CommandFixture f;
   EXPECT_EQ(f.call("resize_quick_access_window", R"({"height":300,"fromAnchor":true})")->text(),
             "null"); // no window yet
-  anchor::on_tray_icon_event(f.app, click(TrayEvent::Button::Right, 1900, 100));
+  quick_access::on_tray_icon_event(f.app, click(TrayEvent::Button::Right, 1900, 100));
   FakeWindow &qa = with_monitor(f, "tray-quick-access");
   qa.position = {1600, 0};
   struct Case {
@@ -114,7 +114,7 @@ TEST(ResizeQuickAccessWindow, CursorNotSetBeforeAnyTrayRequest) {
   // A window made elsewhere, before any tray request of this process recorded a position.
   FakeWindow &qa = f.app.add_window("tray-quick-access");
   qa.monitor = f.app.all_monitors.front();
-  if (anchor::last_quick_access_y().get())
+  if (quick_access::last_quick_access_y().get())
     GTEST_SKIP() << "set by an earlier test in this process";
   auto r = f.call("resize_quick_access_window", R"({"height":300,"fromAnchor":false})");
   EXPECT_EQ(r->text(), "Cursor position not set");
@@ -148,7 +148,7 @@ TEST(AnchorQuickAccess, OpenedByTheBarAndPlacedByItsEdge) {
   ASSERT_TRUE(f.call("show_quick_access_window_command")->ok());
   EXPECT_EQ(qa.position, (Point{1543, 3}));
   EXPECT_EQ(f.app.events().back().name, "anchor-quick-access-reopen");
-  EXPECT_EQ(anchor::last_quick_access_y().get(), 857.0);
+  EXPECT_EQ(quick_access::last_quick_access_y().get(), 857.0);
 }
 
 } // namespace

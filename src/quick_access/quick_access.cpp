@@ -1,17 +1,19 @@
-#include "anchor/quick_access.h"
+#include "quick_access/quick_access.h"
 
-#include "anchor/anchor_commands.h"
-#include "anchor/anchor_preferences.h"
-#include "anchor/quick_access_geometry.h"
-#include "windows/window_lookup.h"
+#include "main_window/window_lookup.h"
+#include "quick_access/quick_access_geometry.h"
+#include "records/preferences.h"
+#include "storage/preferences_file.h"
 
 #include <cstdio>
 #include <string>
 
-namespace tsl::anchor {
+namespace tsl::quick_access {
 
 namespace {
 
+using anchor::truncate_to_i32;
+using anchor::truncate_to_u32;
 using commands::Context;
 
 Point pixel_point(Position p) { return {truncate_to_i32(p.x), truncate_to_i32(p.y)}; }
@@ -43,7 +45,7 @@ Result<void> show_again(App &app, Window &window, const QuickAccessKind &kind, d
   last_quick_access_y().set(y);
   Position target{x - 150, 3};
   if (!kind.from_anchor) {
-    Window *again = windows::get_webview_window_by_label(app, kind.label);
+    Window *again = main_window::get_webview_window_by_label(app, kind.label);
     if (!again)
       return fail("Window '" + std::string(kind.label) + "' not found");
     auto size = again->outer_size();
@@ -62,7 +64,7 @@ Result<void> show_again(App &app, Window &window, const QuickAccessKind &kind, d
 Result<void> show_quick_access_window(App &app, double x, double y, bool from_anchor) {
   const QuickAccessKind &kind = quick_access_kind(from_anchor);
   std::printf("fct show_quick_access_window position.x=%g position.y=%g\n", x, y);
-  Window *window = windows::get_webview_window_by_label(app, kind.label);
+  Window *window = main_window::get_webview_window_by_label(app, kind.label);
   if (!window) {
     Position start{x - quick_access_width, from_anchor ? 3 : y - quick_access_start_height};
     if (!from_anchor)
@@ -89,7 +91,7 @@ Result<std::string> resize_quick_access_window(Context &c) {
   if (!from_anchor)
     return std::move(from_anchor).take_error();
   const QuickAccessKind &kind = quick_access_kind(*from_anchor);
-  Window *window = windows::get_webview_window_by_label(c.app, kind.label);
+  Window *window = main_window::get_webview_window_by_label(c.app, kind.label);
   if (!window)
     return std::string("null");
   auto primary = c.app.primary_monitor();
@@ -101,7 +103,7 @@ Result<std::string> resize_quick_access_window(Context &c) {
 
   Position target;
   if (kind.from_anchor) {
-    auto anchor_at = windows::window_outer_position(c.app, "anchor");
+    auto anchor_at = main_window::window_outer_position(c.app, "anchor");
     if (!anchor_at)
       return std::move(anchor_at).take_error();
     auto loaded = storage::load_preferences(c.app);
@@ -136,7 +138,7 @@ Result<std::string> show_quick_access_window_command(Context &c) {
   auto loaded = storage::load_preferences(c.app);
   auto edge =
       records::parse_anchor_edge(loaded ? loaded->anchor : records::AnchorPreferences{}).edge;
-  auto anchor_at = windows::window_outer_position(c.app, "anchor");
+  auto anchor_at = main_window::window_outer_position(c.app, "anchor");
   if (!anchor_at) {
     std::fprintf(stderr, "Impossible de récupérer la position : %s\n", anchor_at.error().c_str());
     return std::string("null");
@@ -147,7 +149,7 @@ Result<std::string> show_quick_access_window_command(Context &c) {
 }
 
 Result<std::string> hide_anchor_quick_access(Context &c) {
-  Window *window = windows::get_webview_window_by_label(c.app, "anchor-quick-access");
+  Window *window = main_window::get_webview_window_by_label(c.app, "anchor-quick-access");
   if (!window)
     return std::string("null");
   if (auto hidden = window->hide(); !hidden)
@@ -166,4 +168,4 @@ std::vector<commands::Command> quick_access_commands() {
   };
 }
 
-} // namespace tsl::anchor
+} // namespace tsl::quick_access

@@ -1,8 +1,9 @@
 // A dispatcher over a fake application with a 1920 x 1080 primary monitor and a data directory
-// of the test's own.
+// of the test's own, with the preferences file the anchor bar and the quick-access windows read.
 #pragma once
 
 #include "commands/dispatcher.h"
+#include "program/command_table.h"
 #include "support/fake_app.h"
 #include "support/temp_dir.h"
 #include "json/reader.h"
@@ -18,7 +19,7 @@ struct CommandFixture {
   TempDir dir;
   FakeApp app{dir.path()};
   commands::TaskPool pool{1, 4};
-  commands::Dispatcher dispatcher{app, pool, commands::command_table()};
+  commands::Dispatcher dispatcher{app, pool, program::command_table()};
 
   CommandFixture() { app.all_monitors.push_back(Monitor{"screen", {0, 0}, {1920, 1080}, 1.0}); }
 

@@ -1,7 +1,7 @@
-#include "windows/window_commands.h"
-#include "windows/window_lookup.h"
+#include "main_window/window_commands.h"
+#include "main_window/window_lookup.h"
 
-namespace tsl::windows {
+namespace tsl::main_window {
 
 namespace {
 
@@ -44,4 +44,4 @@ std::vector<commands::Command> main_window_commands() {
   };
 }
 
-} // namespace tsl::windows
+} // namespace tsl::main_window

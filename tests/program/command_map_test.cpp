@@ -1,6 +1,6 @@
 // The pages' typed command map and the native command table name the same commands, so a page
 // can never call a command the native side does not know, nor miss one it offers.
-#include "commands/dispatcher.h"
+#include "program/command_table.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ TEST(CommandMap, PagesAndNativeTableHoldTheSameNames) {
     pages.insert((*it)[1]);
 
   std::set<std::string> native;
-  for (const auto &command : tsl::commands::command_table()) native.insert(std::string(command.name));
+  for (const auto &command : tsl::program::command_table()) native.insert(std::string(command.name));
 
   EXPECT_EQ(pages, native);
 }

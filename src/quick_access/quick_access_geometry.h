@@ -8,7 +8,11 @@
 #include <optional>
 #include <string_view>
 
-namespace tsl::anchor {
+namespace tsl::quick_access {
+
+// The windows are placed next to the anchor bar, in the terms of its geometry.
+using anchor::Position;
+using records::AnchorEdge;
 
 struct QuickAccessKind {
   bool from_anchor;
@@ -56,4 +60,4 @@ private:
 // The one record of the process.
 LastQuickAccessY &last_quick_access_y();
 
-} // namespace tsl::anchor
+} // namespace tsl::quick_access

@@ -1,8 +1,8 @@
-#include "windows/window_lookup.h"
+#include "main_window/window_lookup.h"
 
 #include <string>
 
-namespace tsl::windows {
+namespace tsl::main_window {
 
 Window *get_webview_window_by_label(App &app, std::string_view label) { return app.window(label); }
 
@@ -27,4 +27,4 @@ Result<void> bring_back(Window &window) {
   return window.set_focus();
 }
 
-} // namespace tsl::windows
+} // namespace tsl::main_window

@@ -1,9 +1,11 @@
-#include "desktop/startup.h"
+#include "program/startup.h"
 
 #include "anchor/anchor_window.h"
 #include "desktop/invoke_key.h"
+#include "desktop/services/services.h"
 #include "desktop/tray_icon.h"
 #include "platform/process.h"
+#include "program/command_table.h"
 
 #include <glib-unix.h>
 #include <pthread.h>
@@ -11,24 +13,11 @@
 #include <csignal>
 
 #include <cstring>
-#include <filesystem>
 #include <optional>
 
-namespace tsl::desktop {
+namespace tsl::program {
 
 namespace {
-
-std::filesystem::path executable_path() {
-  std::error_code ec;
-  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::path("tessaline") : path;
-}
-
-Service autostart_service(std::vector<std::string> args) {
-  return {"autostart", [args](Application &app) {
-            app.set_autostart(Autostart(app.config().product_name, executable_path(), args));
-          }};
-}
 
 // Hidden and off the taskbar when started at login; a missing window or a failing step is ignored.
 Result<void> autostart_hides_main(Application &app) {
@@ -48,16 +37,13 @@ Result<void> autostart_hides_main(Application &app) {
 } // namespace
 
 Builder make_builder() {
-  Builder builder(make_invoke_key());
-  builder.register_service(autostart_service({}));
-  // The updater is its own piece of work; its place in the order is kept.
-  builder.register_service({"updater", nullptr});
-  builder.register_service({"window-state", [](Application &app) {
-                              app.enable_window_state(app.config().window_state_file);
-                            }});
-  builder.register_service({"opener", [](Application &app) { app.enable_opener(); }});
-  builder.set_invoke_handler(commands::command_table());
-  builder.register_service(autostart_service({"--autostart"}));
+  Builder builder(desktop::make_invoke_key());
+  builder.register_service(desktop::autostart_service({}));
+  // The updater registers here once it is built.
+  builder.register_service(desktop::window_state_service());
+  builder.register_service(desktop::opener_service());
+  builder.set_invoke_handler(command_table());
+  builder.register_service(desktop::autostart_service({"--autostart"}));
   builder.set_setup(setup);
   return builder;
 }
@@ -71,7 +57,7 @@ AppContext build_config_on_thread() {
   int rc = pthread_create(
       &thread, &attr,
       [](void *out) -> void * {
-        *static_cast<std::optional<AppContext> *>(out) = build_app_context();
+        *static_cast<std::optional<AppContext> *>(out) = desktop::build_app_context();
         return nullptr;
       },
       &config);
@@ -88,7 +74,7 @@ AppContext build_config_on_thread() {
 const std::vector<SetupStep> &setup_steps() {
   static const std::vector<SetupStep> steps = {
       {"autostart", autostart_hides_main},
-      {"tray icon", create_tray_icon},
+      {"tray icon", desktop::create_tray_icon},
       {"anchor window", [](Application &app) { return anchor::create_anchor_window(app); }},
   };
   return steps;
@@ -120,4 +106,4 @@ int run(int argc, char **argv) {
   return app.run();
 }
 
-} // namespace tsl::desktop
+} // namespace tsl::program

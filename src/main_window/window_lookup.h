@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-namespace tsl::windows {
+namespace tsl::main_window {
 
 // The window with this label, or nullptr.
 Window *get_webview_window_by_label(App &app, std::string_view label);
@@ -20,4 +20,4 @@ Result<void> hide_to_tray(Window &window);
 // Back on the taskbar, shown, focused; stops at the first failing step.
 Result<void> bring_back(Window &window);
 
-} // namespace tsl::windows
+} // namespace tsl::main_window

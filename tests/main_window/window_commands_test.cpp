@@ -1,6 +1,7 @@
 #include "commands/dispatcher.h"
+#include "program/command_table.h"
 #include "support/fake_app.h"
-#include "windows/window_lookup.h"
+#include "main_window/window_lookup.h"
 #include "json/reader.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ namespace {
 struct Fixture {
   FakeApp app{"/nonexistent"};
   TaskPool pool{1, 4};
-  Dispatcher dispatcher{app, pool, command_table()};
+  Dispatcher dispatcher{app, pool, program::command_table()};
 
   std::shared_ptr<CapturedReply> call(const std::string &name, const std::string &label = "main") {
     auto reply = std::make_shared<CapturedReply>();
@@ -100,18 +101,18 @@ TEST(WindowLookup, OuterPositionByLabel) {
   FakeApp app("/nonexistent");
   auto &w = app.add_window("anchor");
   w.position = {-20, 1040};
-  auto p = windows::window_outer_position(app, "anchor");
+  auto p = main_window::window_outer_position(app, "anchor");
   ASSERT_TRUE(p);
   EXPECT_EQ(*p, (Point{-20, 1040}));
-  EXPECT_EQ(windows::get_webview_window_by_label(app, "anchor"), &w);
-  EXPECT_EQ(windows::get_webview_window_by_label(app, "Anchor"), nullptr);
+  EXPECT_EQ(main_window::get_webview_window_by_label(app, "anchor"), &w);
+  EXPECT_EQ(main_window::get_webview_window_by_label(app, "Anchor"), nullptr);
 
-  auto missing = windows::window_outer_position(app, "tray-quick-access");
+  auto missing = main_window::window_outer_position(app, "tray-quick-access");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "Window 'tray-quick-access' not found");
 
   w.failure = "the X server went away";
-  auto failed = windows::window_outer_position(app, "anchor");
+  auto failed = main_window::window_outer_position(app, "anchor");
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "the X server went away");
 }

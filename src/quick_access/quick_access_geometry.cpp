@@ -1,8 +1,8 @@
-#include "anchor/quick_access_geometry.h"
+#include "quick_access/quick_access_geometry.h"
 
 #include <cmath>
 
-namespace tsl::anchor {
+namespace tsl::quick_access {
 
 namespace {
 
@@ -61,4 +61,4 @@ LastQuickAccessY &last_quick_access_y() {
   return value;
 }
 
-} // namespace tsl::anchor
+} // namespace tsl::quick_access

@@ -1,8 +1,8 @@
-#include "windows/window_commands.h"
+#include "main_window/window_commands.h"
 
 #include "json/writer.h"
 
-namespace tsl::windows {
+namespace tsl::main_window {
 
 namespace {
 
@@ -22,4 +22,4 @@ std::vector<commands::Command> file_picker_commands() {
   return {{"select_file", commands::Run::Async, select_file}};
 }
 
-} // namespace tsl::windows
+} // namespace tsl::main_window

@@ -4,7 +4,7 @@
 
 #include "core/app.h"
 
-namespace tsl::anchor {
+namespace tsl::quick_access {
 
 struct TrayEvent {
   enum class Kind { Click, DoubleClick, Enter, Move, Leave };
@@ -19,4 +19,4 @@ struct TrayEvent {
 // Failures are dropped: the icon has nowhere to report them.
 void on_tray_icon_event(App &app, const TrayEvent &event);
 
-} // namespace tsl::anchor
+} // namespace tsl::quick_access
