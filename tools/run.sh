@@ -1,7 +1,5 @@
 #!/usr/bin/env bash
+# Runs the built program with the given arguments.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ -x build/src/desktop/tessaline ]; then
-  exec build/src/desktop/tessaline "$@"
-fi
-echo "Tessaline is built, but the program has no window yet."
+exec build/src/program/tessaline "$@"

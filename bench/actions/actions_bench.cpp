@@ -7,6 +7,7 @@
 // microseconds each, a figure of the machine's scheduler that the bare runs do not pay.
 #include "actions/actions.h"
 #include "commands/dispatcher.h"
+#include "program/command_table.h"
 #include "platform/process.h"
 #include "support/fake_app.h"
 #include "support/http_server.h"
@@ -30,7 +31,7 @@ namespace {
 struct World {
   FakeApp app{std::filesystem::temp_directory_path() / "tessaline-bench"};
   commands::TaskPool pool;
-  commands::Dispatcher dispatcher{app, pool, commands::command_table()};
+  commands::Dispatcher dispatcher{app, pool, program::command_table()};
   HttpServer server{[](const HttpRequestSeen &, int fd) { HttpServer::respond(fd, 200, "ok"); }};
 
   std::shared_ptr<CapturedReply> send(const std::string &name, const std::string &args) {
@@ -133,7 +134,7 @@ BENCHMARK(BM_bare_curl_get)->UseRealTime();
 void BM_200_concurrent_monitors(benchmark::State &state) {
   commands::TaskPool pool;
   FakeApp app{std::filesystem::temp_directory_path()};
-  commands::Dispatcher dispatcher{app, pool, commands::command_table()};
+  commands::Dispatcher dispatcher{app, pool, program::command_table()};
   HttpServer slow{[](const HttpRequestSeen &, int fd) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     HttpServer::respond(fd, 200, "ok");

@@ -2,12 +2,13 @@
 // greet round trip through the page bridge (median of 1,000) and the memory with its web processes.
 #include "measure.h"
 
-#include "desktop/startup.h"
+#include "program/startup.h"
 
 #include <cstdio>
 
 int main(int argc, char **argv) {
   using namespace tsl::desktop;
+  using namespace tsl::program;
   Builder builder = make_builder();
   Application app(std::move(builder), build_config_on_thread(),
                   std::vector<std::string>(argv, argv + argc));

@@ -1,6 +1,7 @@
 // Reading and writing workspaces of realistic size, and listing a directory of 1,000 workspaces
 // through the real command.
 #include "commands/dispatcher.h"
+#include "program/command_table.h"
 #include "records/workspace.h"
 #include "storage/file_io.h"
 #include "support/fake_app.h"
@@ -107,7 +108,7 @@ void load_workspaces_1000(benchmark::State &state) {
       state.SkipWithError(r.error().c_str());
   }
   commands::TaskPool pool(1, 2);
-  commands::Dispatcher dispatcher(app, pool, commands::command_table());
+  commands::Dispatcher dispatcher(app, pool, program::command_table());
   for (auto _ : state) {
     auto reply = std::make_shared<testing::CapturedReply>();
     commands::Call call{"load_workspaces", json::Value::object(), "main",

@@ -2,7 +2,7 @@
 
 #include "anchor/anchor_preferences.h"
 #include "anchor/anchor_window.h"
-#include "windows/window_lookup.h"
+#include "main_window/window_lookup.h"
 #include "json/writer.h"
 
 #include <cmath>
@@ -65,7 +65,7 @@ Result<std::string> update_anchor_size(Context &c) {
     return std::move(height).take_error();
   std::string_view focused;
   for (auto label : window_labels) {
-    Window *w = windows::get_webview_window_by_label(c.app, label);
+    Window *w = main_window::get_webview_window_by_label(c.app, label);
     if (!w)
       continue;
     auto f = w->is_focused();
@@ -80,7 +80,7 @@ Result<std::string> update_anchor_size(Context &c) {
   if (auto applied = apply_anchor_geometry(c.app, geometry, true); !applied)
     return std::move(applied).take_error();
   if (!focused.empty())
-    if (Window *w = windows::get_webview_window_by_label(c.app, focused))
+    if (Window *w = main_window::get_webview_window_by_label(c.app, focused))
       (void)w->set_focus();
   return null_answer;
 }
@@ -88,7 +88,7 @@ Result<std::string> update_anchor_size(Context &c) {
 // Runs a script in the anchor's page; without the window there is nothing to do.
 Result<std::string> eval_in_anchor(Context &c, const std::string &script,
                                    const std::string &failure) {
-  Window *anchor = windows::get_webview_window_by_label(c.app, "anchor");
+  Window *anchor = main_window::get_webview_window_by_label(c.app, "anchor");
   if (!anchor)
     return null_answer;
   if (auto r = anchor->eval(script); !r)
@@ -130,7 +130,7 @@ Result<std::string> toggle_anchor_window(Context &c) {
   auto show = c.args.boolean("show");
   if (!show)
     return std::move(show).take_error();
-  Window *anchor = windows::get_webview_window_by_label(c.app, "anchor");
+  Window *anchor = main_window::get_webview_window_by_label(c.app, "anchor");
   if (*show)
     return null_or(anchor ? anchor->show() : create_anchor_window(c.app));
   if (anchor)

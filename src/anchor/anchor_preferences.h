@@ -1,4 +1,4 @@
-// The preferences API the anchor and quick-access code reads and writes through.
+// The preferences API the anchor code reads and writes through.
 #pragma once
 
 #include "records/preferences.h"

@@ -1,6 +1,6 @@
 #include "anchor/anchor_window.h"
 
-#include "windows/window_lookup.h"
+#include "main_window/window_lookup.h"
 
 #include <cstdio>
 
@@ -29,7 +29,7 @@ Result<void> apply_anchor_window_shape(Window &window, const AnchorGeometry &geo
 }
 
 Result<void> apply_anchor_geometry(App &app, const AnchorGeometry &geometry, bool resize) {
-  Window *window = windows::get_webview_window_by_label(app, "anchor");
+  Window *window = main_window::get_webview_window_by_label(app, "anchor");
   if (!window)
     return {};
   auto monitor = app.primary_monitor();

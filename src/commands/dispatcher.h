@@ -1,5 +1,6 @@
-// invoke_handler: the one door from the pages to the native commands. A table of commands by exact
-// name; synchronous ones run at once on the event-loop thread, asynchronous ones on the task pool.
+// invoke_handler: the one door from the pages to the native commands. It takes a table of commands
+// by exact name (the program composes it); synchronous ones run at once on the event-loop thread,
+// asynchronous ones on the task pool.
 #pragma once
 
 #include "commands/args.h"
@@ -46,9 +47,6 @@ private:
   TaskPool &m_pool;
   std::unordered_map<std::string_view, Command> m_commands;
 };
-
-// Every command of the program, in one table (commands/table.cpp).
-std::vector<Command> command_table();
 
 // The shell's own rejection of a name that is not a command.
 std::string not_found_text(std::string_view name);

@@ -3,6 +3,7 @@
 #include "desktop/bridge_script.h"
 #include "desktop/main_thread.h"
 #include "desktop/scheme.h"
+#include "desktop/services/services.h"
 
 #include <future>
 #include <thread>
@@ -140,8 +141,14 @@ struct Application::PendingDialog {
   }
 };
 
-void Builder::register_service(Service service) {
-  std::erase_if(m_services, [&](const Service &s) { return s.name == service.name; });
+Builder::Builder(std::string invoke_key) : m_invoke_key(std::move(invoke_key)) {
+  register_service(event_service());
+  register_service(window_service());
+  register_service(app_service());
+}
+
+void Builder::register_service(std::unique_ptr<Service> service) {
+  std::erase_if(m_services, [&](const auto &s) { return s->name() == service->name(); });
   m_services.push_back(std::move(service));
 }
 
@@ -153,8 +160,7 @@ Application::Application(Builder builder, AppContext config, std::vector<std::st
   m_dispatcher = std::make_unique<commands::Dispatcher>(*this, *m_pool, builder.m_table);
   m_loop = g_main_loop_new(nullptr, FALSE);
   for (auto &service : m_services)
-    if (service.init)
-      service.init(*this);
+    service->attach(*this);
 }
 
 Application::~Application() {
@@ -242,8 +248,8 @@ void Application::window_destroyed(const std::string &label) {
   auto it = m_windows.find(label);
   if (it == m_windows.end())
     return;
-  if (m_window_state_file)
-    m_states[label] = it->second->capture_state();
+  for (auto &service : m_services)
+    service->window_destroyed(*it->second);
   // The object goes after the signal has returned.
   auto *owned = it->second.release();
   m_windows.erase(it);
@@ -257,48 +263,18 @@ void Application::window_destroyed(const std::string &label) {
     exit(0);
 }
 
-std::optional<std::filesystem::path> Application::window_state_path() const {
-  if (!m_window_state_file)
-    return std::nullopt;
-  auto dir = data_dir();
-  if (!dir)
-    return std::nullopt;
-  return *dir / *m_window_state_file;
-}
-
-void Application::restore_window(DesktopWindow &window, bool visibility) {
-  auto it = m_states.find(window.label());
-  if (it == m_states.end()) {
-    if (visibility) {
-      (void)window.show();
-      (void)window.set_focus();
-    }
-    return;
-  }
-  window.apply_state(it->second, visibility, monitors());
-}
-
-Result<void> Application::save_window_states() {
-  auto path = window_state_path();
-  if (!path)
-    return fail("the window state has no file");
-  for (auto &[label, window] : m_windows)
-    m_states[label] = window->capture_state();
-  return write_window_states(*path, m_states);
-}
-
 Result<void> Application::start() {
-  if (auto path = window_state_path())
-    m_states = read_window_states(*path);
+  for (auto &service : m_services)
+    service->starting(*this);
   for (const auto &spec : m_config.declared_windows) {
     auto window = build_window(spec);
     if (!window)
       return std::move(window).take_error();
-    if (m_window_state_file) {
-      restore_window(**window, true);
-    } else if (spec.visible) {
+    bool decided = false;
+    for (auto &service : m_services)
+      decided = service->window_built(*this, **window, true) || decided;
+    if (!decided && spec.visible)
       (void)(*window)->show();
-    }
   }
   if (m_setup)
     return m_setup(*this);
@@ -320,9 +296,8 @@ void Application::finish() {
     return;
   m_finished = true;
   m_closing = true;
-  // Failing to write the state loses only the geometry of this run.
-  if (m_window_state_file)
-    (void)save_window_states();
+  for (auto &service : m_services)
+    service->finishing(*this);
   for (auto &[label, window] : m_windows)
     window->on_destroyed = nullptr;
   m_windows.clear();
@@ -341,6 +316,20 @@ Window *Application::window(std::string_view label) { return desktop_window(labe
 DesktopWindow *Application::desktop_window(std::string_view label) {
   auto it = m_windows.find(label);
   return it == m_windows.end() ? nullptr : it->second.get();
+}
+
+std::vector<DesktopWindow *> Application::desktop_windows() {
+  std::vector<DesktopWindow *> out;
+  for (auto &[label, window] : m_windows)
+    out.push_back(window.get());
+  return out;
+}
+
+Service *Application::service(std::string_view name) const {
+  for (const auto &service : m_services)
+    if (service->name() == name)
+      return service.get();
+  return nullptr;
 }
 
 Result<void> Application::emit(std::string_view event, std::string payload_json) {
@@ -383,8 +372,8 @@ Result<Window *> Application::create_window(const WindowSpec &spec) {
     return std::move(window).take_error();
   DesktopWindow *w = *window;
   // Saved geometry applies; whether the window shows is the creator's choice.
-  if (m_window_state_file)
-    restore_window(*w, false);
+  for (auto &service : m_services)
+    service->window_built(*this, *w, false);
   if (spec.visible) {
     (void)w->show();
     if (spec.focused)

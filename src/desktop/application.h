@@ -1,15 +1,14 @@
 // The running program on GTK and WebKit: the App of the core, its windows by label, the page
 // scheme, the bridge from the pages to the shell's services and the dispatcher, and the loop.
-// main.cpp and the gui tests build the same object.
+// The program's start-up (program/startup.h) and the gui tests build the same object.
 #pragma once
 
 #include "commands/dispatcher.h"
 #include "commands/task_pool.h"
 #include "core/app.h"
-#include "desktop/autostart.h"
 #include "desktop/config.h"
 #include "desktop/desktop_window.h"
-#include "desktop/window_state_file.h"
+#include "desktop/services/service.h"
 
 #include <atomic>
 #include <functional>
@@ -22,32 +21,25 @@
 
 namespace tsl::desktop {
 
-class Application;
-
-// A shell service, known by its name; it is initialised when the application is built.
-struct Service {
-  std::string name;
-  std::function<void(Application &)> init;
-};
-
 using SetupHook = std::function<Result<void>(Application &)>;
 
 // What start-up registers, in order: services (a name registered again replaces the earlier
-// one and moves to the end), the command table of the dispatcher and the setup hook.
+// one and moves to the end), the command table of the dispatcher and the setup hook. The shell's
+// own services (events, windows, app) are registered first.
 class Builder {
 public:
-  explicit Builder(std::string invoke_key) : m_invoke_key(std::move(invoke_key)) {}
-  void register_service(Service service);
+  explicit Builder(std::string invoke_key);
+  void register_service(std::unique_ptr<Service> service);
   void set_invoke_handler(std::vector<commands::Command> table) { m_table = std::move(table); }
   void set_setup(SetupHook hook) { m_setup = std::move(hook); }
 
-  const std::vector<Service> &services() const { return m_services; }
+  const std::vector<std::unique_ptr<Service>> &services() const { return m_services; }
   const std::string &invoke_key() const { return m_invoke_key; }
 
 private:
   friend class Application;
   std::string m_invoke_key;
-  std::vector<Service> m_services;
+  std::vector<std::unique_ptr<Service>> m_services;
   std::vector<commands::Command> m_table;
   SetupHook m_setup;
 };
@@ -59,12 +51,13 @@ public:
   Application(const Application &) = delete;
   Application &operator=(const Application &) = delete;
 
-  // The loop is ready: creates the declared windows (restored by the window state) and runs the
-  // setup hook, whose error is given back.
+  // The loop is ready: creates the declared windows (the services see each) and runs the setup
+  // hook, whose error is given back.
   Result<void> start();
   // start(), then the loop until an exit is asked for, then finish(); the exit code.
   int run();
-  // Saves the window states and closes every window. Called once; run() calls it.
+  // Lets the services finish (the window state is saved) and closes every window. Called once;
+  // run() calls it.
   void finish();
 
   // App
@@ -78,21 +71,15 @@ public:
   std::optional<std::string> choose_file(const std::string &title) override;
 
   DesktopWindow *desktop_window(std::string_view label);
+  std::vector<DesktopWindow *> desktop_windows();
   const AppContext &config() const { return m_config; }
   const std::vector<std::string> &args() const { return m_args; }
   const std::string &invoke_key() const { return m_invoke_key; }
   std::optional<int> exit_code() const;
   commands::TaskPool &pool() { return *m_pool; }
 
-  // The services, present once registered.
-  void enable_window_state(std::string file_name) { m_window_state_file = std::move(file_name); }
-  void enable_opener() { m_opener = true; }
-  void set_autostart(Autostart autostart) { m_autostart = std::move(autostart); }
-  const std::optional<Autostart> &autostart() const { return m_autostart; }
-  bool opener_enabled() const { return m_opener; }
-  std::optional<std::filesystem::path> window_state_path() const;
-  Result<void> save_window_states();
-  void restore_window(DesktopWindow &window, bool visibility);
+  // The registered service of this name, or nullptr.
+  Service *service(std::string_view name) const;
 
   // Handles one message of the page bridge from this window (see bridge.cpp).
   void handle_bridge_message(DesktopWindow &window, const std::string &text,
@@ -100,22 +87,20 @@ public:
 
 private:
   Result<DesktopWindow *> build_window(const WindowSpec &spec);
+  // The operation a "plugin:<service>|<operation>" call names, when its service offers it now.
+  const Service::Operation *service_operation(std::string_view call_name) const;
   void window_destroyed(const std::string &label);
   WebKitWebContext *web_context();
 
   AppContext m_config;
   std::vector<std::string> m_args;
   std::string m_invoke_key;
-  std::vector<Service> m_services;
+  std::vector<std::unique_ptr<Service>> m_services;
   SetupHook m_setup;
   std::unique_ptr<commands::TaskPool> m_pool;
   std::unique_ptr<commands::Dispatcher> m_dispatcher;
   WebKitWebContext *m_context = nullptr;
   std::map<std::string, std::unique_ptr<DesktopWindow>, std::less<>> m_windows;
-  WindowStates m_states;
-  std::optional<std::string> m_window_state_file;
-  std::optional<Autostart> m_autostart;
-  bool m_opener = false;
   GMainLoop *m_loop = nullptr;
   // Open file dialogs, answered as cancelled when the program ends with one still open.
   struct PendingDialog;
@@ -127,12 +112,5 @@ private:
   bool m_finished = false;
   std::atomic<bool> m_closing{false}; // read by task threads asking for a dialog
 };
-
-// The shell's own services that pages call by "plugin:" names; nullopt when there is no such
-// service. Permissions are checked before.
-std::optional<Result<std::string>> call_shell_service(Application &app, DesktopWindow &caller,
-                                                      const std::string &name,
-                                                      const json::Value &args);
-bool is_shell_service(const Application &app, const std::string &name);
 
 } // namespace tsl::desktop

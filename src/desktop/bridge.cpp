@@ -32,7 +32,8 @@ void Application::handle_bridge_message(DesktopWindow &window, const std::string
   json::Value args = args_value ? *args_value : json::Value::object();
 
   if (name.starts_with("plugin:")) {
-    if (!is_shell_service(*this, name)) {
+    const Service::Operation *operation = service_operation(name);
+    if (!operation) {
       answer->reject(commands::not_found_text(name));
       return;
     }
@@ -40,18 +41,30 @@ void Application::handle_bridge_message(DesktopWindow &window, const std::string
       answer->reject(name + " not allowed on window \"" + window.label() + "\"");
       return;
     }
-    auto result = call_shell_service(*this, window, name, args);
-    if (!result || !*result) {
-      answer->reject(result ? result->error() : commands::not_found_text(name));
-    } else {
-      answer->resolve(std::move(**result));
-    }
+    auto result = operation->call(*this, window, args);
+    if (!result)
+      answer->reject(result.error());
+    else
+      answer->resolve(std::move(result).value());
     return;
   }
 
   commands::Call call{name, std::move(args), window.label(), answer};
   if (!m_dispatcher->invoke_handler(call))
     answer->reject(commands::not_found_text(name));
+}
+
+const Service::Operation *Application::service_operation(std::string_view call_name) const {
+  if (!call_name.starts_with("plugin:"))
+    return nullptr;
+  std::string_view rest = call_name.substr(std::string_view("plugin:").size());
+  auto bar = rest.find('|');
+  if (bar == std::string_view::npos)
+    return nullptr;
+  const Service *s = service(rest.substr(0, bar));
+  if (!s || !s->offered(*this))
+    return nullptr;
+  return s->operation(rest.substr(bar + 1));
 }
 
 } // namespace tsl::desktop

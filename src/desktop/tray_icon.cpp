@@ -1,6 +1,6 @@
 #include "desktop/tray_icon.h"
 
-#include "anchor/tray_events.h"
+#include "quick_access/tray_events.h"
 #include "tray/status_notifier_item.h"
 #include "tray/tray_icon_image.h"
 
@@ -14,7 +14,7 @@ namespace tsl::desktop {
 
 namespace {
 
-using anchor::TrayEvent;
+using quick_access::TrayEvent;
 
 // Held here from the build until the process ends, never destroyed: the bus and the loop may be
 // gone by the time static objects are.
@@ -50,7 +50,7 @@ gboolean status_icon_released(GtkStatusIcon *icon, GdkEventButton *event, gpoint
   if (GdkMonitor *m = gdk_display_get_monitor_at_point(gdk_screen_get_display(screen),
                                                        int(event->x_root), int(event->y_root)))
     scale = gdk_monitor_get_scale_factor(m);
-  anchor::on_tray_icon_event(
+  quick_access::on_tray_icon_event(
       *app, {TrayEvent::Kind::Click, button, true, event->x_root * scale, event->y_root * scale});
   return TRUE;
 }
@@ -77,7 +77,7 @@ void create_xembed_icon(Application &app) {
 Result<void> create_tray_icon(Application &app) {
   auto item =
       tray::StatusNotifierItem::create(tray::TRAY_ICON_RGBA, [&app](const tray::TrayClick &c) {
-        anchor::on_tray_icon_event(
+        quick_access::on_tray_icon_event(
             app, {TrayEvent::Kind::Click, button_of(c.button), true, double(c.x), double(c.y)});
       });
   if (item) {

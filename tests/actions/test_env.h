@@ -4,6 +4,7 @@
 #pragma once
 
 #include "commands/dispatcher.h"
+#include "program/command_table.h"
 #include "support/fake_app.h"
 #include "support/temp_dir.h"
 
@@ -42,7 +43,7 @@ std::size_t child_count();
 struct Bench {
   FakeApp app{action_world().home / "data"};
   commands::TaskPool pool;
-  commands::Dispatcher dispatcher{app, pool, commands::command_table()};
+  commands::Dispatcher dispatcher{app, pool, program::command_table()};
 
   struct Answer {
     bool ok;

@@ -1,4 +1,4 @@
-#include "command_fixture.h"
+#include "support/command_fixture.h"
 
 #include <gtest/gtest.h>
 

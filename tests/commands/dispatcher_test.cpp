@@ -167,14 +167,3 @@ TEST(Dispatcher, ErrorTextsPassUnchangedAndAsyncAnswersComeInTheOrderTheyEnd) {
   EXPECT_EQ(refused.reply->text(),
             "invalid args `v` for command `fast_async`: command fast_async missing required key v");
 }
-
-TEST(Dispatcher, GreetIsInTheProgramTable) {
-  FakeApp app("/nonexistent");
-  TaskPool pool;
-  Dispatcher d(app, pool, command_table());
-  auto s = send(d, "greet", R"({"name":""})");
-  EXPECT_EQ(s.reply->text(), "\"Hello, ! You've been greeted from C++!\"");
-  auto missing = send(d, "greet", "{}");
-  EXPECT_EQ(missing.reply->text(),
-            "invalid args `name` for command `greet`: command greet missing required key name");
-}

@@ -1,6 +1,6 @@
 #include "gui/gui_support.h"
 
-#include "desktop/startup.h"
+#include "program/startup.h"
 
 #include "json/reader.h"
 #include "json/writer.h"
@@ -90,7 +90,7 @@ void settle(std::chrono::milliseconds time) {
 }
 
 std::unique_ptr<desktop::Application> start_app(std::vector<std::string> args) {
-  auto app = std::make_unique<desktop::Application>(desktop::make_builder(),
+  auto app = std::make_unique<desktop::Application>(program::make_builder(),
                                                     desktop::build_app_context(), std::move(args));
   auto started = app->start();
   if (!started)

@@ -4,7 +4,8 @@
 
 #include "commands/dispatcher.h"
 #include "desktop/application.h"
-#include "desktop/startup.h"
+#include "program/command_table.h"
+#include "program/startup.h"
 #include "support/fake_app.h"
 #include "support/temp_dir.h"
 #include "json/reader.h"
@@ -64,12 +65,12 @@ public:
     }
     setenv("GDK_BACKEND", "x11", 1);
     gtk_init(nullptr, nullptr);
-    app = std::make_unique<desktop::Application>(desktop::make_builder(),
+    app = std::make_unique<desktop::Application>(program::make_builder(),
                                                  desktop::build_app_context(), std::move(args));
     auto started = app->start();
     EXPECT_TRUE(started.ok()) << started.error();
     dispatcher =
-        std::make_unique<commands::Dispatcher>(*app, app->pool(), commands::command_table());
+        std::make_unique<commands::Dispatcher>(*app, app->pool(), program::command_table());
   }
   ~GuiApp() {
     dispatcher.reset();

@@ -228,7 +228,7 @@ TEST_F(StorageTest, EveryCommandRejectsBadArgumentsWithTheExactTextAndWritesNoth
   covered.insert(other_areas.begin(), other_areas.end());
   for (const auto &row : table)
     covered.insert(row.command);
-  for (const auto &command : commands::command_table())
+  for (const auto &command : program::command_table())
     EXPECT_TRUE(covered.count(std::string(command.name)))
         << command.name << " takes arguments? add its row to this table";
 

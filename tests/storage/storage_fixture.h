@@ -2,6 +2,7 @@
 #pragma once
 
 #include "commands/dispatcher.h"
+#include "program/command_table.h"
 #include "support/fake_app.h"
 #include "support/temp_dir.h"
 #include "json/reader.h"
@@ -52,7 +53,7 @@ protected:
   fs::path data = tmp.path() / "data" / "Tessaline";
   FakeApp app{data};
   commands::TaskPool pool{1, 8};
-  commands::Dispatcher dispatcher{app, pool, commands::command_table()};
+  commands::Dispatcher dispatcher{app, pool, program::command_table()};
 
   Answered call(const std::string &name, const std::string &args_json = "{}") {
     auto args = json::parse(args_json, json::Mode::Arguments);

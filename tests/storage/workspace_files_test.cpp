@@ -185,7 +185,7 @@ TEST_F(StorageTest, AFileWhereTheDirectoryBelongsFailsSavesAndListsNothing) {
 
   put_file(tmp.path() / "blocker", "file");
   FakeApp blocked(tmp.path() / "blocker" / "Tessaline");
-  commands::Dispatcher d(blocked, pool, commands::command_table());
+  commands::Dispatcher d(blocked, pool, program::command_table());
   auto reply = std::make_shared<CapturedReply>();
   commands::Call c{"load_templates", json::Value::object(), "main",
                    std::make_shared<commands::Answer>(reply)};
@@ -195,7 +195,7 @@ TEST_F(StorageTest, AFileWhereTheDirectoryBelongsFailsSavesAndListsNothing) {
 
 TEST_F(StorageTest, NoDataDirectoryFailsEveryStorageCommandWithThePathServiceText) {
   FakeApp none{fs::path()};
-  commands::Dispatcher d(none, pool, commands::command_table());
+  commands::Dispatcher d(none, pool, program::command_table());
   for (const char *name : {"load_workspaces", "get_workspaces_directory", "load_templates",
                            "load_themes", "load_active_theme", "get_themes_directory",
                            "load_preferences", "load_stats", "get_stats_file_path"}) {

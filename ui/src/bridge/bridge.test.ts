@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { COMMAND_NAMES, emit, getCurrentWindow, invoke, listen } from ".";
-import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../testing/fakeBridge";
+import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
 
 describe("bridge", () => {
   let fake: FakeBridge;

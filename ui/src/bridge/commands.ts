@@ -6,13 +6,13 @@ import type {
   UserPreferences,
   WidgetTemplate,
   Workspace,
-} from "../types/records";
+} from "@/types/records";
 import type {
   CommandResult,
   InstalledBrowser,
   MonitorResult,
   SecurityWarning,
-} from "../types/results";
+} from "@/types/results";
 
 /** A command that takes nothing from the page. */
 type NoArgs = Record<never, never>;

@@ -1,4 +1,4 @@
-import type { TerminalOutput } from "../types/results";
+import type { TerminalOutput } from "@/types/results";
 
 /** Events between the native side and the pages, with their payloads. */
 export interface EventMap {

@@ -1,9 +1,6 @@
-import { mount } from "@vue/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { nextTick } from "vue";
-import DialogModal from "../components/DialogModal.vue";
-import { createPreferencesStore } from "../stores/preferences";
-import { installFakeBridge, removeFakeBridge } from "../testing/fakeBridge";
+import { createPreferencesStore } from "@/stores/preferences";
+import { installFakeBridge, removeFakeBridge } from "@/testing/fakeBridge";
 import { findHelpTooltip } from "./helpCatalogue";
 import { placeTooltip } from "./tooltipPlacement";
 import { createDialog } from "./useDialog";
@@ -38,37 +35,6 @@ describe("dialog", () => {
     expect(dialog.dialogState).toMatchObject({ isOpen: true, type: "alert", message: "replacement" });
     dialog.closeDialog(undefined);
     await expect(later).resolves.toBeUndefined();
-  });
-});
-
-describe("DialogModal", () => {
-  it("starts a prompt with the default text selected and answers Enter and Escape", async () => {
-    const wrapper = mount(DialogModal, {
-      props: { isOpen: false, type: "prompt", message: "Name?", defaultValue: "draft" },
-      attachTo: document.body,
-    });
-    await wrapper.setProps({ isOpen: true });
-    await nextTick();
-    const input = wrapper.find("input").element as HTMLInputElement;
-    expect(input.value).toBe("draft");
-    expect(document.activeElement).toBe(input);
-    await wrapper.find("input").trigger("keyup", { key: "Enter" });
-    await wrapper.find("input").trigger("keyup", { key: "Escape" });
-    expect(wrapper.emitted("confirm")).toEqual([["draft"]]);
-    expect(wrapper.emitted("cancel")).toEqual([[]]);
-    wrapper.unmount();
-  });
-
-  it("shows OK alone for an alert, and a click beside a confirmation cancels", async () => {
-    const alert = mount(DialogModal, { props: { isOpen: true, type: "alert", message: "m" } });
-    expect(alert.findAll("button").map((b) => b.text())).toEqual(["OK"]);
-    await alert.find("button").trigger("click");
-    expect(alert.emitted("confirm")).toEqual([[]]);
-
-    const confirm = mount(DialogModal, { props: { isOpen: true, type: "confirm", message: "m" } });
-    expect(confirm.findAll("button").map((b) => b.text())).toEqual(["Cancel", "OK"]);
-    await confirm.find(".dialog-overlay").trigger("click");
-    expect(confirm.emitted("cancel")).toHaveLength(1);
   });
 });
 

@@ -1,6 +1,6 @@
 // One-time help tips: at most one shown; a dismissed tip is remembered in the preferences.
 import { readonly, shallowRef, type Ref } from "vue";
-import { usePreferences, type PreferencesStore } from "../stores/preferences";
+import { usePreferences, type PreferencesStore } from "@/stores/preferences";
 import type { HelpTooltipEntry } from "./helpCatalogue";
 
 export interface HelpTooltips {

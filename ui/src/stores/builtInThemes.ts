@@ -1,5 +1,5 @@
 // The fourteen built-in colour themes, in list order.
-import type { ThemeColors } from "../types/records";
+import type { ThemeColors } from "@/types/records";
 
 export interface BuiltInThemeData {
   id: string;

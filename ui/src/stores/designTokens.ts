@@ -1,5 +1,5 @@
 // The design tokens a theme sets on the root element, in the order they are set.
-import type { ThemeColors } from "../types/records";
+import type { ThemeColors } from "@/types/records";
 
 type TokenSource = (colors: ThemeColors) => string | null | undefined;
 

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../testing/fakeBridge";
+import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
 import { expectedTemplates } from "./fixtures/exampleTemplates";
 import { expectedDevWorkspace, expectedGamingWorkspace } from "./fixtures/exampleWorkspaces";
 import { createPreferencesStore } from "./preferences";

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { Widget } from "../types/records";
+import type { Widget } from "@/types/records";
 import {
   applyWidgetToTemplate,
   createWorkspaceRecord,

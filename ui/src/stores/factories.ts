@@ -5,7 +5,7 @@ import type {
   WidgetAction,
   WidgetTemplate,
   Workspace,
-} from "../types/records";
+} from "@/types/records";
 import { newId, type StoredTime } from "./ids";
 
 /** A workspace as the pages hold it: times as dates (or their original text when unreadable). */

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../testing/fakeBridge";
-import type { UserPreferences } from "../types/records";
+import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
+import type { UserPreferences } from "@/types/records";
 import { createPreferencesStore, pageDefaults } from "./preferences";
 
 const stored: UserPreferences = {

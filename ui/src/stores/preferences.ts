@@ -1,7 +1,7 @@
 // The page's copy of the user preferences: loaded and written back whole, changes saved throttled.
 import { ref, type Ref } from "vue";
-import { invoke } from "../bridge";
-import type { UserPreferences } from "../types/records";
+import { invoke } from "@/bridge";
+import type { UserPreferences } from "@/types/records";
 import { DebouncedSaver } from "./debouncedSaver";
 
 /** The record plus the keys that live only in the page (dropped by the native side). */

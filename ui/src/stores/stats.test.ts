@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../testing/fakeBridge";
-import type { StatsData } from "../types/records";
+import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
+import type { StatsData } from "@/types/records";
 import { createStatsStore } from "./stats";
 
 const T0 = Date.parse("2025-12-12T10:00:00.000Z");

@@ -1,8 +1,8 @@
 // The page's usage statistics: counted in memory, saved throttled by adding this page's counts to
 // the stored record, so counts made in other pages survive.
 import { computed, ref, type ComputedRef, type Ref } from "vue";
-import { errorText, invoke } from "../bridge";
-import type { AppStats, StatsData, WidgetStats } from "../types/records";
+import { errorText, invoke } from "@/bridge";
+import type { AppStats, StatsData, WidgetStats } from "@/types/records";
 import { nowIso } from "./ids";
 import {
   addDelta,

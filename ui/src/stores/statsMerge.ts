@@ -1,5 +1,5 @@
 // The counts a page made since its last save, and how they are added to a stored record.
-import type { StatsData, WidgetStats } from "../types/records";
+import type { StatsData, WidgetStats } from "@/types/records";
 import { addCapped } from "./ids";
 
 export interface WidgetDelta {

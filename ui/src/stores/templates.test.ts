@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../testing/fakeBridge";
-import type { WidgetTemplate } from "../types/records";
+import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
+import type { WidgetTemplate } from "@/types/records";
 import type { PageTemplate } from "./factories";
 import { createPreferencesStore, type PreferencesStore } from "./preferences";
 import { createTemplatesStore } from "./templates";

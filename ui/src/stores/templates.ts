@@ -1,7 +1,7 @@
 // The page's widget templates: loaded in the user's order, every change saved at once.
 import { computed, ref, type ComputedRef, type Ref } from "vue";
-import { errorText, invoke } from "../bridge";
-import type { WidgetTemplate } from "../types/records";
+import { errorText, invoke } from "@/bridge";
+import type { WidgetTemplate } from "@/types/records";
 import { slugify, type PageTemplate } from "./factories";
 import { newId, toStoredTime } from "./ids";
 import { usePreferences, type PreferencesStore } from "./preferences";

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../testing/fakeBridge";
-import type { Theme } from "../types/records";
+import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
+import type { Theme } from "@/types/records";
 import { applyTheme, builtInThemes, createThemesStore, type PageTheme } from "./themes";
 
 // The theme tables, transcribed row for row.

@@ -1,7 +1,7 @@
 // The page's colour themes: the built-in ones, the stored custom ones and the active theme's id.
 import { computed, ref, type ComputedRef, type Ref } from "vue";
-import { errorText, invoke } from "../bridge";
-import type { Theme } from "../types/records";
+import { errorText, invoke } from "@/bridge";
+import type { Theme } from "@/types/records";
 import { BUILT_IN_THEME_DATA } from "./builtInThemes";
 import { themeTokens } from "./designTokens";
 import { newId, toStoredTime, type StoredTime } from "./ids";
@@ -112,6 +112,7 @@ export function createThemesStore(): ThemesStore {
     } catch (error) {
       throw new Error(
         "Stored custom themes could not be read, so they are not overwritten: " + errorText(error),
+        { cause: error },
       );
     }
     const known = new Set(themes.value.map((t) => t.id));

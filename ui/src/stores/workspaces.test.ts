@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../testing/fakeBridge";
-import type { UserPreferences, Widget, Workspace } from "../types/records";
+import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
+import type { UserPreferences, Widget, Workspace } from "@/types/records";
 import { createPreferencesStore, type PreferencesStore } from "./preferences";
 import { createWorkspacesStore } from "./workspaces";
 

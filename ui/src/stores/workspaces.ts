@@ -1,7 +1,7 @@
 // The page's copy of the workspaces: loaded in the user's tab order, every change saved at once.
 import { computed, ref, type ComputedRef, type Ref } from "vue";
-import { errorText, invoke } from "../bridge";
-import type { Widget, WidgetAction, Workspace } from "../types/records";
+import { errorText, invoke } from "@/bridge";
+import type { Widget, WidgetAction, Workspace } from "@/types/records";
 import { createWorkspaceRecord, type PageWorkspace } from "./factories";
 import { newId, toStoredTime } from "./ids";
 import { sortByOrder } from "./order";

@@ -1,6 +1,6 @@
 // A stand-in for the injected native bridge: commands answer from handlers the test gives,
 // every call is recorded with a deep copy of its arguments, and events reach every listener.
-import type { NativeBridge } from "../bridge/native";
+import type { NativeBridge } from "@/bridge/native";
 
 export type Handler = (args: Record<string, unknown>) => unknown;
 

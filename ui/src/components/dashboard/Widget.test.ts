@@ -1,5 +1,6 @@
 import { mount, type VueWrapper } from "@vue/test-utils";
 import { afterEach, describe, expect, it } from "vitest";
+import { SHOW_HELP_TOOLTIP_KEY } from "@/components/frame/provided";
 import { testWidget } from "@/testing/dashboardStore";
 import { wheelEvent } from "@/testing/events";
 import type { Widget as WidgetRecord } from "@/types/records";
@@ -157,7 +158,7 @@ describe("Widget", () => {
       },
       global: {
         provide: {
-          showHelpTooltip: (entry: { id: string }, target: Element) =>
+          [SHOW_HELP_TOOLTIP_KEY as symbol]: (entry: { id: string }, target: Element) =>
             shown.push([entry.id, target]),
         },
       },

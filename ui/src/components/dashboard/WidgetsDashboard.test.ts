@@ -20,13 +20,15 @@ async function mountDashboard(files: Workspace[], props: Record<string, unknown>
       lastUpdated: "2025-01-01T00:00:00.000Z",
     }));
   const { default: WidgetsDashboard } = await import("./WidgetsDashboard.vue");
+  // The key of this fresh module graph: a symbol from before the reset would not match.
+  const { NOTIFY_KEY } = await import("@/components/frame/provided");
   const { useWorkspaces } = await import("@/stores/workspaces");
   const store = useWorkspaces();
   const notify = vi.fn();
   const wrapper = mount(WidgetsDashboard, {
     props,
     attachTo: document.body,
-    global: { provide: { notify } },
+    global: { provide: { [NOTIFY_KEY as symbol]: notify } },
   });
   await store.loadWorkspaces();
   await flushPromises();

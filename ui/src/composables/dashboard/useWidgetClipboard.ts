@@ -2,7 +2,7 @@
 // The system clipboard is never touched.
 import { ref, type Ref } from "vue";
 import { errorText } from "@/bridge";
-import type { NotificationInput } from "@/composables/useNotifications";
+import type { Notify } from "@/components/frame/provided";
 import { newId } from "@/stores/ids";
 import type { WorkspacesStore } from "@/stores/workspaces";
 import type { Widget } from "@/types/records";
@@ -13,7 +13,7 @@ export const DUPLICATE_OFFSET = 20;
 const CONFIRM_MS = 2000;
 const FAILURE_MS = 3000;
 
-export type Notify = (notification: NotificationInput) => void;
+export type { Notify };
 
 export interface ClipboardInput {
   store: Pick<WorkspacesStore, "activeWorkspace" | "addWidget" | "configMode">;

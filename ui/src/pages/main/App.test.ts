@@ -1,7 +1,71 @@
 import { flushPromises, mount } from "@vue/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { defineComponent, h, inject, nextTick } from "vue";
+import {
+  CLOSE_HELP_TOOLTIP_KEY,
+  NOTIFY_KEY,
+  SHOW_HELP_TOOLTIP_KEY,
+  type CloseHelpTooltip,
+  type Notify,
+  type ShowHelpTooltip,
+} from "@/components/frame/provided";
+import { findHelpTooltip } from "@/composables/helpCatalogue";
+import { useHelpTooltips } from "@/composables/useHelpTooltips";
 import { testWidget, testWorkspace } from "@/testing/dashboardStore";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
+import App from "./App.vue";
+
+describe("App provides the frame's functions", () => {
+  let injected: { notify?: Notify; show?: ShowHelpTooltip; close?: CloseHelpTooltip } = {};
+  // Stands in for a component below the frame; it notifies during its own set-up, before the
+  // toast list is mounted, which must pass silently.
+  const Child = defineComponent({
+    setup() {
+      injected = {
+        notify: inject(NOTIFY_KEY, undefined),
+        show: inject(SHOW_HELP_TOOLTIP_KEY, undefined),
+        close: inject(CLOSE_HELP_TOOLTIP_KEY, undefined),
+      };
+      injected.notify?.({ type: "info", title: "Too early" });
+      return () => h("div");
+    },
+  });
+
+  beforeEach(() => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    vi.spyOn(console, "log").mockImplementation(() => {});
+    // No command answers: the start-up fails and logs, the frame stays up.
+    installFakeBridge();
+    document.body.innerHTML = '<div class="mode-toggle-container"></div>';
+  });
+  afterEach(() => {
+    removeFakeBridge();
+    vi.restoreAllMocks();
+    document.body.innerHTML = "";
+  });
+
+  it("reaches the toast list and the help tips from below the frame", async () => {
+    const wrapper = mount(App, { global: { stubs: { HelpTooltip: Child } } });
+    await nextTick();
+    expect(wrapper.findAll(".notification-title")).toHaveLength(0);
+
+    injected.notify!({ type: "success", title: "Saved", duration: 0 });
+    await nextTick();
+    expect(wrapper.findAll(".notification-title").map((t) => t.text())).toEqual(["Saved"]);
+
+    const tips = useHelpTooltips();
+    injected.show!(findHelpTooltip("mode-toggle")!);
+    expect(tips.currentTooltip.value?.id).toBe("mode-toggle");
+    injected.close!();
+    expect(tips.currentTooltip.value).toBeNull();
+    expect(tips.isTooltipShown("mode-toggle")).toBe(false);
+
+    await vi.waitFor(() =>
+      expect(console.error).toHaveBeenCalledWith("App initialization failed:", expect.anything()),
+    );
+    wrapper.unmount();
+  });
+});
 
 /** A second start: preferences stored, one workspace with a widget, so the page opens in run mode. */
 function nativeSide(fake: FakeBridge): void {

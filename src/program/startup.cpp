@@ -1,0 +1,109 @@
+#include "program/startup.h"
+
+#include "anchor/anchor_window.h"
+#include "desktop/invoke_key.h"
+#include "desktop/services/services.h"
+#include "desktop/tray_icon.h"
+#include "platform/process.h"
+#include "program/command_table.h"
+
+#include <glib-unix.h>
+#include <pthread.h>
+
+#include <csignal>
+
+#include <cstring>
+#include <optional>
+
+namespace tsl::program {
+
+namespace {
+
+// Hidden and off the taskbar when started at login; a missing window or a failing step is ignored.
+Result<void> autostart_hides_main(Application &app) {
+  bool autostart = false;
+  for (const auto &arg : app.args())
+    autostart = autostart || arg == "--autostart";
+  if (!autostart)
+    return {};
+  if (Window *main = app.window("main")) {
+    // The hide is asked for whatever the taskbar request gave.
+    (void)main->set_skip_taskbar(true);
+    (void)main->hide();
+  }
+  return {};
+}
+
+} // namespace
+
+Builder make_builder() {
+  Builder builder(desktop::make_invoke_key());
+  builder.register_service(desktop::autostart_service({}));
+  // The updater registers here once it is built.
+  builder.register_service(desktop::window_state_service());
+  builder.register_service(desktop::opener_service());
+  builder.set_invoke_handler(command_table());
+  builder.register_service(desktop::autostart_service({"--autostart"}));
+  builder.set_setup(setup);
+  return builder;
+}
+
+AppContext build_config_on_thread() {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 8 * 1024 * 1024);
+  std::optional<AppContext> config;
+  pthread_t thread;
+  int rc = pthread_create(
+      &thread, &attr,
+      [](void *out) -> void * {
+        *static_cast<std::optional<AppContext> *>(out) = desktop::build_app_context();
+        return nullptr;
+      },
+      &config);
+  pthread_attr_destroy(&attr);
+  if (rc != 0)
+    fatal("unable to create thread with 8MiB stack: " + std::string(std::strerror(rc)) +
+          " (os error " + std::to_string(rc) + ")");
+  pthread_join(thread, nullptr);
+  if (!config)
+    fatal("the configuration was not built");
+  return std::move(*config);
+}
+
+const std::vector<SetupStep> &setup_steps() {
+  static const std::vector<SetupStep> steps = {
+      {"autostart", autostart_hides_main},
+      {"tray icon", desktop::create_tray_icon},
+      {"anchor window", [](Application &app) { return anchor::create_anchor_window(app); }},
+  };
+  return steps;
+}
+
+Result<void> setup(Application &app) {
+  for (const auto &step : setup_steps())
+    if (auto r = step.run(app); !r)
+      return r;
+  return {};
+}
+
+int run(int argc, char **argv) {
+  // A widget's process that closes its pipe early must not end the whole program.
+  platform::ignore_sigpipe();
+  Builder builder = make_builder();
+  AppContext config = build_config_on_thread();
+  Application app(std::move(builder), std::move(config),
+                  std::vector<std::string>(argv, argv + argc));
+  // A session that ends the program by signal still gets the window states written.
+  for (int sig : {SIGTERM, SIGINT, SIGHUP})
+    g_unix_signal_add(
+        sig,
+        [](gpointer p) -> gboolean {
+          static_cast<Application *>(p)->exit(0);
+          return G_SOURCE_CONTINUE;
+        },
+        &app);
+  return app.run();
+}
+
+} // namespace tsl::program

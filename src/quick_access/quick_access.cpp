@@ -1,0 +1,171 @@
+#include "quick_access/quick_access.h"
+
+#include "main_window/window_lookup.h"
+#include "quick_access/quick_access_geometry.h"
+#include "records/preferences.h"
+#include "storage/preferences_file.h"
+
+#include <cstdio>
+#include <string>
+
+namespace tsl::quick_access {
+
+namespace {
+
+using anchor::truncate_to_i32;
+using anchor::truncate_to_u32;
+using commands::Context;
+
+Point pixel_point(Position p) { return {truncate_to_i32(p.x), truncate_to_i32(p.y)}; }
+
+Result<Window *> create_quick_access_window(App &app, const QuickAccessKind &kind, double x,
+                                            double y) {
+  WindowSpec spec;
+  spec.label = std::string(kind.label);
+  spec.page = std::string(kind.page);
+  spec.title = "Quick Access";
+  spec.width = quick_access_width;
+  spec.height = quick_access_start_height;
+  spec.x = x;
+  spec.y = y;
+  spec.resizable = false;
+  spec.visible = false;
+  spec.decorations = false;
+  spec.always_on_top = true;
+  spec.skip_taskbar = true;
+  spec.focused = true;
+  spec.file_drop = false;
+  auto window = app.create_window(spec);
+  if (!window)
+    std::fprintf(stderr, "Erreur en créant la fenêtre : %s\n", window.error().c_str());
+  return window;
+}
+
+Result<void> show_again(App &app, Window &window, const QuickAccessKind &kind, double x, double y) {
+  last_quick_access_y().set(y);
+  Position target{x - 150, 3};
+  if (!kind.from_anchor) {
+    Window *again = main_window::get_webview_window_by_label(app, kind.label);
+    if (!again)
+      return fail("Window '" + std::string(kind.label) + "' not found");
+    auto size = again->outer_size();
+    if (!size)
+      return std::move(size).take_error();
+    target = {x - quick_access_width, y - size->height};
+  }
+  if (auto moved = window.set_position(pixel_point(target)); !moved)
+    return moved;
+  (void)app.emit(kind.reopen_event, "null");
+  return window.set_focus();
+}
+
+} // namespace
+
+Result<void> show_quick_access_window(App &app, double x, double y, bool from_anchor) {
+  const QuickAccessKind &kind = quick_access_kind(from_anchor);
+  std::printf("fct show_quick_access_window position.x=%g position.y=%g\n", x, y);
+  Window *window = main_window::get_webview_window_by_label(app, kind.label);
+  if (!window) {
+    Position start{x - quick_access_width, from_anchor ? 3 : y - quick_access_start_height};
+    if (!from_anchor)
+      last_quick_access_y().set(y);
+    // A failed build is reported only on the error stream; the next request tries again.
+    if (create_quick_access_window(app, kind, start.x, start.y))
+      std::printf("Fenêtre créée avec succès en %g,%g\n", start.x, start.y);
+    std::fflush(stdout);
+    return {};
+  }
+  auto visible = window->is_visible();
+  if (visible && *visible)
+    return window->hide();
+  return show_again(app, *window, kind, x, y);
+}
+
+namespace {
+
+Result<std::string> resize_quick_access_window(Context &c) {
+  auto requested = c.args.number("height");
+  if (!requested)
+    return std::move(requested).take_error();
+  auto from_anchor = c.args.boolean("fromAnchor");
+  if (!from_anchor)
+    return std::move(from_anchor).take_error();
+  const QuickAccessKind &kind = quick_access_kind(*from_anchor);
+  Window *window = main_window::get_webview_window_by_label(c.app, kind.label);
+  if (!window)
+    return std::string("null");
+  auto primary = c.app.primary_monitor();
+  if (!primary)
+    return fail("Failed to get primary monitor");
+  const uint32_t height = truncate_to_u32(quick_access_height(*requested, primary->size.height));
+  if (auto sized = window->set_size({static_cast<uint32_t>(quick_access_width), height}); !sized)
+    return std::move(sized).take_error();
+
+  Position target;
+  if (kind.from_anchor) {
+    auto anchor_at = main_window::window_outer_position(c.app, "anchor");
+    if (!anchor_at)
+      return std::move(anchor_at).take_error();
+    auto loaded = storage::load_preferences(c.app);
+    auto edge =
+        records::parse_anchor_edge(loaded ? loaded->anchor : records::AnchorPreferences{}).edge;
+    target = anchor_quick_access_position(edge, anchor_at->x, anchor_at->y, height);
+  } else {
+    auto own = window->outer_position();
+    if (!own)
+      return std::move(own).take_error();
+    auto last_y = last_quick_access_y().get();
+    if (!last_y)
+      return fail("Cursor position not set");
+    target = {static_cast<double>(own->x), *last_y - height};
+  }
+  std::printf("resize_quick_access_window to x=%g y=%g height=%u\n", target.x, target.y, height);
+  auto monitor = window->current_monitor();
+  if (!monitor)
+    return std::move(monitor).take_error();
+  if (!*monitor)
+    return fail("No monitor found");
+  target =
+      clamp_quick_access_position(target, height, (*monitor)->size.width, (*monitor)->size.height);
+  std::printf("Adjusted position: x=%g y=%g\n", target.x, target.y);
+  std::fflush(stdout);
+  if (auto moved = window->set_position(pixel_point(target)); !moved)
+    return std::move(moved).take_error();
+  return std::string("null");
+}
+
+Result<std::string> show_quick_access_window_command(Context &c) {
+  auto loaded = storage::load_preferences(c.app);
+  auto edge =
+      records::parse_anchor_edge(loaded ? loaded->anchor : records::AnchorPreferences{}).edge;
+  auto anchor_at = main_window::window_outer_position(c.app, "anchor");
+  if (!anchor_at) {
+    std::fprintf(stderr, "Impossible de récupérer la position : %s\n", anchor_at.error().c_str());
+    return std::string("null");
+  }
+  Position at = anchor_request_position(edge, anchor_at->x, anchor_at->y);
+  (void)show_quick_access_window(c.app, at.x, at.y, true);
+  return std::string("null");
+}
+
+Result<std::string> hide_anchor_quick_access(Context &c) {
+  Window *window = main_window::get_webview_window_by_label(c.app, "anchor-quick-access");
+  if (!window)
+    return std::string("null");
+  if (auto hidden = window->hide(); !hidden)
+    return std::move(hidden).take_error();
+  return std::string("null");
+}
+
+} // namespace
+
+std::vector<commands::Command> quick_access_commands() {
+  using commands::Run;
+  return {
+      {"resize_quick_access_window", Run::Sync, resize_quick_access_window},
+      {"show_quick_access_window_command", Run::Sync, show_quick_access_window_command},
+      {"hide_anchor_quick_access", Run::Sync, hide_anchor_quick_access},
+  };
+}
+
+} // namespace tsl::quick_access

@@ -1,0 +1,178 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
+import { createPreferencesStore, PREFERENCES_DEBOUNCE_MS } from "@/stores/preferences";
+import { createStatsStore } from "@/stores/stats";
+import { createTemplatesStore } from "@/stores/templates";
+import { createThemesStore } from "@/stores/themes";
+import { createWorkspacesStore } from "@/stores/workspaces";
+import { createAppInitialization, type StartUpStores } from "./initializeApp";
+
+const LOADS = ["load_themes", "load_workspaces", "load_templates", "load_stats"];
+
+function makeStores(): StartUpStores {
+  const preferences = createPreferencesStore();
+  return {
+    preferences,
+    workspaces: createWorkspacesStore(preferences),
+    templates: createTemplatesStore(preferences),
+    themes: createThemesStore(),
+    stats: createStatsStore(),
+  };
+}
+
+/** A native side that keeps what the page saves and answers the loads from it. */
+function nativeSide(fake: FakeBridge, stored: Record<string, unknown>): void {
+  const workspaces = new Map<string, unknown>();
+  const templates = new Map<string, unknown>();
+  fake
+    .on("load_preferences", () => stored)
+    .on("save_preferences", (a) => void Object.assign(stored, a.preferences))
+    .on("save_workspace", (a) => void workspaces.set((a.workspace as { id: string }).id, a.workspace))
+    .on("save_template", (a) => void templates.set((a.template as { id: string }).id, a.template))
+    .on("load_workspaces", () => [...workspaces.values()])
+    .on("load_templates", () => [...templates.values()])
+    .on("load_themes", () => [])
+    .on("load_active_theme", () => "theme-dark")
+    .on("load_stats", () => ({ widgets: [], app: { nbLaunch: 4, nbMaximize: 0 }, version: 1, lastUpdated: "2025-01-01T00:00:00Z" }))
+    .on("save_stats", () => null)
+    .on("plugin:autostart|enable", () => null);
+}
+
+const order = (fake: FakeBridge) => fake.calls.map((c) => c.cmd);
+
+describe("initializeApp", () => {
+  let fake: FakeBridge;
+  let stored: Record<string, unknown>;
+  let stores: StartUpStores;
+
+  beforeEach(() => {
+    vi.useFakeTimers();
+    vi.spyOn(console, "log").mockImplementation(() => {});
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    fake = installFakeBridge();
+    stored = { firstLaunch: true };
+    nativeSide(fake, stored);
+    stores = makeStores();
+  });
+  afterEach(() => {
+    removeFakeBridge();
+    vi.useRealTimers();
+    vi.restoreAllMocks();
+  });
+
+  it("on the first launch imports the examples before the stores load, then applies and counts", async () => {
+    const applied = vi.spyOn(stores.themes, "applyTheme");
+    const start = createAppInitialization(stores);
+    await start.initializeApp();
+
+    const cmds = order(fake);
+    expect(cmds.slice(0, 2)).toEqual(["load_preferences", "save_preferences"]);
+    const lastImport = Math.max(
+      cmds.lastIndexOf("save_workspace"),
+      cmds.lastIndexOf("save_template"),
+      cmds.indexOf("plugin:autostart|enable"),
+    );
+    expect(cmds.filter((c) => c === "save_workspace")).toHaveLength(2);
+    expect(cmds.filter((c) => c === "save_template")).toHaveLength(6);
+    expect(cmds.lastIndexOf("save_workspace")).toBeLessThan(cmds.indexOf("save_template"));
+    expect(cmds.lastIndexOf("save_template")).toBeLessThan(cmds.indexOf("plugin:autostart|enable"));
+    for (const load of LOADS) expect(cmds.indexOf(load)).toBeGreaterThan(lastImport);
+
+    // The first start shows the examples it has just saved.
+    expect(stores.workspaces.workspaces.value.map((w) => w.id)).toEqual([
+      "example-workspace-dev",
+      "example-workspace-gaming",
+    ]);
+    expect(stores.templates.templates.value).toHaveLength(6);
+    expect(applied).toHaveBeenCalledOnce();
+    expect(applied.mock.calls[0][0].id).toBe("theme-dark");
+    expect(stores.stats.statsData.value.app.nbLaunch).toBe(5);
+    expect(start.initialized.value).toBe(true);
+    expect(start.initializing.value).toBe(false);
+
+    // firstLaunch is cleared by the throttled save.
+    expect(stores.preferences.preferences.value.firstLaunch).toBe(false);
+    await vi.advanceTimersByTimeAsync(PREFERENCES_DEBOUNCE_MS);
+    expect(fake.callsOf("save_preferences").at(-1)!.preferences).toMatchObject({ firstLaunch: false });
+  });
+
+  it("runs the four loads together", async () => {
+    stored.firstLaunch = false;
+    let release!: () => void;
+    const gate = new Promise<void>((r) => (release = r));
+    fake.on("load_workspaces", async () => {
+      await gate;
+      return [];
+    });
+    const running = createAppInitialization(stores).initializeApp();
+    await vi.waitFor(() => {
+      for (const load of LOADS) expect(order(fake)).toContain(load);
+    });
+    release();
+    await running;
+  });
+
+  const notFirst: [string, (f: FakeBridge) => void][] = [
+    ["the stored preferences say it is not the first launch", () => void (stored.firstLaunch = false)],
+    [
+      "the stored preferences could not be read",
+      (f) =>
+        void f.on("load_preferences", () => {
+          throw "Failed to parse preferences";
+        }),
+    ],
+  ];
+  it.each(notFirst)("imports nothing when %s", async (_, arrange) => {
+    arrange(fake);
+    fake.on("load_workspaces", () => [{ id: "mine", name: "Mine", widgets: [], createdAt: "2025-01-01T00:00:00Z", updatedAt: "2025-01-01T00:00:00Z" }]);
+    const start = createAppInitialization(stores);
+    await start.initializeApp();
+    const cmds = order(fake);
+    for (const cmd of ["save_workspace", "save_template", "plugin:autostart|enable"])
+      expect(cmds).not.toContain(cmd);
+    for (const load of LOADS) expect(cmds).toContain(load);
+    expect(start.initialized.value).toBe(true);
+  });
+
+  it("goes on and still clears firstLaunch when launch at login cannot be switched on", async () => {
+    fake.on("plugin:autostart|enable", () => {
+      throw "no autostart folder";
+    });
+    const start = createAppInitialization(stores);
+    await start.initializeApp();
+    expect(console.error).toHaveBeenCalledWith("Failed to enable autostart:", "no autostart folder");
+    expect(start.initialized.value).toBe(true);
+    await vi.advanceTimersByTimeAsync(PREFERENCES_DEBOUNCE_MS);
+    expect(stored.firstLaunch).toBe(false);
+  });
+
+  it("rejects with the error when writing the preferences back fails, and can start again", async () => {
+    fake.on("save_preferences", () => {
+      throw "disk full";
+    });
+    const start = createAppInitialization(stores);
+    await expect(start.initializeApp()).rejects.toBe("disk full");
+    expect(order(fake)).toEqual(["load_preferences", "save_preferences"]);
+    expect(start.initialized.value).toBe(false);
+    expect(start.initializing.value).toBe(false);
+    expect(console.error).toHaveBeenCalledWith("App initialization failed:", "disk full");
+
+    fake.on("save_preferences", (a) => void Object.assign(stored, a.preferences));
+    await start.initializeApp();
+    expect(start.initialized.value).toBe(true);
+  });
+
+  it("skips a second call while it runs and after it succeeded", async () => {
+    const start = createAppInitialization(stores);
+    const first = start.initializeApp();
+    await start.initializeApp();
+    await first;
+    await start.initializeApp();
+    expect(fake.callsOf("load_preferences")).toHaveLength(1);
+    expect(fake.callsOf("save_workspace")).toHaveLength(2);
+    const skipped = vi
+      .mocked(console.log)
+      .mock.calls.filter((c) => c[0] === "App already initialized or initializing, skipping...");
+    expect(skipped).toHaveLength(2);
+  });
+});

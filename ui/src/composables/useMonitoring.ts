@@ -1,0 +1,204 @@
+// The dashboard's scheduler of periodic runs: one repeating timer per monitored widget, each tick
+// a check whose answer is judged and recorded in the runtime state, the console log and the history.
+import { ref, toValue, type MaybeRefOrGetter, type Ref } from "vue";
+import { errorText } from "@/bridge";
+import { useConsoleLog, type ConsoleLog } from "@/stores/consoleLog";
+import { useHistory, type HistoryStore } from "@/stores/history";
+import { useStats } from "@/stores/stats";
+import { useWidgetRuntime, type WidgetRuntime } from "@/stores/widgetRuntime";
+import type { CommandAction, MonitorAction, Widget } from "@/types/records";
+import type { CommandResult, MonitorResult } from "@/types/results";
+import { executeAction } from "./executeAction";
+import { injectNotify, type Notify } from "./notify";
+import { formatCommandResult, formatMonitorResult } from "./resultSummaries";
+import { validateResult } from "./resultValidation";
+
+export const MONITORING_NOTICE_MS = 3000;
+
+export interface WorkspaceRef {
+  id: string;
+  name: string;
+}
+
+export interface MonitoringServices {
+  notify?: Notify;
+  runtime?: WidgetRuntime;
+  consoleLog?: ConsoleLog;
+  history?: HistoryStore;
+  stats?: { incrementWidgetClick(widgetId: string, isMonitoring?: boolean): Promise<void> };
+}
+
+export interface Monitoring {
+  monitoringIntervals: Ref<Map<string, ReturnType<typeof setInterval>>>;
+  startMonitoring(widgetId: string, silent?: boolean, persist?: boolean): Promise<void>;
+  stopMonitoring(widgetId: string, persist?: boolean, silent?: boolean): Promise<void>;
+  toggleMonitoring(widgetId: string): Promise<void>;
+  isMonitoring(widgetId: string): boolean;
+  executeMonitorCheck(widgetId: string): Promise<void>;
+  cleanupAllMonitoring(): void;
+}
+
+type Periodic = MonitorAction | CommandAction;
+
+/** A monitor, or a command with an interval; only these run on a timer. */
+export function periodicAction(widget: Widget): Periodic | undefined {
+  const action = widget.action;
+  if (action?.type === "monitor") return action;
+  if (action?.type === "command" && action.interval) return action;
+  return undefined;
+}
+
+export function useMonitoring(
+  widgets: MaybeRefOrGetter<Widget[]>,
+  workspace: MaybeRefOrGetter<WorkspaceRef | null>,
+  saveWidget: (widget: Widget) => Promise<void>,
+  services: MonitoringServices = {},
+): Monitoring {
+  const notify = services.notify ?? injectNotify();
+  const runtime = services.runtime ?? useWidgetRuntime();
+  const log = services.consoleLog ?? useConsoleLog();
+  const history = services.history ?? useHistory();
+  const stats = services.stats ?? useStats();
+  const monitoringIntervals = ref(new Map<string, ReturnType<typeof setInterval>>()) as Ref<
+    Map<string, ReturnType<typeof setInterval>>
+  >;
+
+  const find = (id: string) => toValue(widgets).find((w) => w.id === id);
+
+  async function persistFlag(widget: Widget, enabled: boolean): Promise<void> {
+    try {
+      await saveWidget({ ...widget, monitoringEnabled: enabled });
+    } catch (error) {
+      console.error("Failed to persist monitoring state:", error);
+    }
+  }
+
+  function forget(widgetId: string): void {
+    clearInterval(monitoringIntervals.value.get(widgetId));
+    monitoringIntervals.value.delete(widgetId);
+  }
+
+  async function startMonitoring(widgetId: string, silent = false, persist = true): Promise<void> {
+    const widget = find(widgetId);
+    const action = widget?.action;
+    if (!widget || (action?.type !== "monitor" && action?.type !== "command")) return;
+    const interval = action.interval;
+    if (!interval) return;
+    if (monitoringIntervals.value.has(widgetId)) forget(widgetId);
+    const name = widget.name ?? "";
+    log.addInfoLog(`Starting monitoring: ${name} (every ${interval}s)`, name);
+    void executeMonitorCheck(widgetId);
+    const timer = setInterval(() => void executeMonitorCheck(widgetId), interval * 1000);
+    monitoringIntervals.value.set(widgetId, timer);
+    runtime.updateRuntimeState(widgetId, { status: "running", isMonitoring: true });
+    if (persist) await persistFlag(widget, true);
+    if (!silent && notify) {
+      notify({
+        type: "info",
+        title: name,
+        message: `Monitoring started (every ${interval}s)`,
+        duration: MONITORING_NOTICE_MS,
+      });
+    }
+  }
+
+  async function stopMonitoring(widgetId: string, persist = true, silent = false): Promise<void> {
+    const widget = find(widgetId);
+    // A widget of another workspace keeps its timer until that workspace is active again.
+    if (!widget || !monitoringIntervals.value.has(widgetId)) return;
+    forget(widgetId);
+    const name = widget.name ?? "";
+    log.addInfoLog(`Stopped monitoring: ${name}`, name);
+    runtime.updateRuntimeState(widgetId, { status: "idle", isMonitoring: false });
+    if (persist) await persistFlag(widget, false);
+    if (!silent && notify) {
+      notify({
+        type: "info",
+        title: name,
+        message: "Monitoring stopped",
+        duration: MONITORING_NOTICE_MS,
+      });
+    }
+  }
+
+  function record(widget: Widget, success: boolean, duration: number, outcome: object): void {
+    const ws = toValue(workspace);
+    if (!ws || !widget.action) return;
+    history.addHistoryEntry({
+      widgetId: widget.id,
+      widgetName: widget.name,
+      workspaceId: ws.id,
+      workspaceName: ws.name,
+      actionType: widget.action.type,
+      success,
+      duration,
+      ...outcome,
+    });
+  }
+
+  function judge(widget: Widget, action: Periodic, answer: unknown, duration: number) {
+    const name = widget.name ?? "";
+    if (action.type === "monitor") {
+      const result = answer as MonitorResult;
+      const success = validateResult(result, action.validation);
+      const summary = formatMonitorResult(result);
+      runtime.updateExecutionResult(widget.id, {
+        status: success ? "success" : "error",
+        lastResult: summary,
+        latencyMs: result.latencyMs,
+        statusCode: result.statusCode,
+      });
+      return { success, summary };
+    }
+    const result = answer as CommandResult;
+    const success = validateResult(result, action.validation);
+    const summary = formatCommandResult(result);
+    runtime.updateExecutionResult(widget.id, {
+      status: success ? "success" : "error",
+      lastResult: summary,
+      latencyMs: duration,
+      statusCode: result.exitCode,
+    });
+    if (result.stdout) log.addStdoutLog(result.stdout, name);
+    if (result.stderr) log.addStderrLog(result.stderr, name);
+    return { success, summary };
+  }
+
+  async function executeMonitorCheck(widgetId: string): Promise<void> {
+    const widget = find(widgetId);
+    const action = widget && periodicAction(widget);
+    if (!widget || !action) return;
+    void stats.incrementWidgetClick(widgetId, true);
+    const started = Date.now();
+    runtime.setStatus(widgetId, "running");
+    const name = widget.name ?? "";
+    try {
+      const answer = await executeAction(action);
+      const duration = Date.now() - started;
+      const { success, summary } = judge(widget, action, answer, duration);
+      log.addInfoLog(summary, name);
+      record(widget, success, duration, { result: summary });
+    } catch (cause) {
+      const text = errorText(cause);
+      log.addErrorLog(`Monitor check failed: ${text}`, name);
+      runtime.updateExecutionResult(widgetId, { status: "error", lastResult: `Error: ${text}` });
+      record(widget, false, Date.now() - started, { error: text });
+    }
+  }
+
+  function cleanupAllMonitoring(): void {
+    for (const timer of monitoringIntervals.value.values()) clearInterval(timer);
+    monitoringIntervals.value.clear();
+  }
+
+  return {
+    monitoringIntervals,
+    startMonitoring,
+    stopMonitoring,
+    toggleMonitoring: (id) =>
+      monitoringIntervals.value.has(id) ? stopMonitoring(id) : startMonitoring(id),
+    isMonitoring: (id) => monitoringIntervals.value.has(id),
+    executeMonitorCheck,
+    cleanupAllMonitoring,
+  };
+}

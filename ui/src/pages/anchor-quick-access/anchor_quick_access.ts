@@ -1,9 +1,0 @@
-import { createApp } from "vue";
-import AnchorQuickAccessPage from "./AnchorQuickAccessPage.vue";
-import { presentQuickAccess } from "../tray/present_quick_access";
-import "../tray/tray.css";
-// Linked last so its rules win over the components' at equal specificity.
-import "../../styles/global.css";
-
-createApp(AnchorQuickAccessPage).mount("#app");
-void presentQuickAccess(true);
