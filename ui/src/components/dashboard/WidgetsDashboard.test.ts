@@ -6,7 +6,7 @@ import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/
 import type { Workspace } from "@/types/records";
 
 // Each test gets the page's stores afresh, as a newly loaded page would.
-async function mountDashboard(files: Workspace[], props: Record<string, unknown> = {}) {
+async function mountDashboard(files: Workspace[]) {
   vi.resetModules();
   const fake: FakeBridge = installFakeBridge();
   fake
@@ -26,7 +26,6 @@ async function mountDashboard(files: Workspace[], props: Record<string, unknown>
   const store = useWorkspaces();
   const notify = vi.fn();
   const wrapper = mount(WidgetsDashboard, {
-    props,
     attachTo: document.body,
     global: { provide: { [NOTIFY_KEY as symbol]: notify } },
   });
@@ -103,30 +102,42 @@ describe("WidgetsDashboard", () => {
     wrapper.unmount();
   });
 
-  it("runs a widget on a click in run mode and stops every schedule when removed", async () => {
-    const execution = {
-      executeWidget: vi.fn(async () => {}),
-      executeWidgetInTerminal: vi.fn(async () => {}),
-    };
-    const monitoring = {
-      startMonitoring: vi.fn(),
-      stopMonitoring: vi.fn(),
-      toggleMonitoring: vi.fn(),
-      isMonitoring: () => false,
-      cleanupAllMonitoring: vi.fn(),
-    };
+  it("runs a command on a click in run mode, schedules a monitor, and stops its schedules when removed", async () => {
+    vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
     const command = { type: "command", shell: "sh", command: "true" } as const;
-    const { wrapper } = await mountDashboard(
-      [testWorkspace("a", [testWidget("w1", { action: command })])],
-      {
-        execution,
-        monitoring,
-      },
+    const monitor = {
+      type: "monitor",
+      url: "http://127.0.0.1:9/",
+      method: "GET",
+      interval: 5,
+    } as const;
+    const { wrapper, fake } = await mountDashboard([
+      testWorkspace("a", [
+        testWidget("c", { action: command }),
+        testWidget("m", { name: "Ping", action: monitor, position: { x: 200, y: 0 } }),
+      ]),
+    ]);
+    fake
+      .on("execute_command", () => ({ success: true, stdout: "ok", stderr: "", exitCode: 0 }))
+      .on("monitor_http", () => ({ success: true, statusCode: 200, latencyMs: 3 }))
+      .on("save_stats", () => null);
+    const [single, periodic] = wrapper.findAll(".widget");
+    await single.trigger("click");
+    await vi.waitFor(() => expect(fake.callsOf("execute_command")).toHaveLength(1));
+
+    await periodic.trigger("mouseenter");
+    expect(document.body.querySelector(".monitoring-tooltip")?.textContent).toContain(
+      "Click to start monitoring (every 5s)",
     );
-    await wrapper.find(".widget").trigger("click");
-    expect(execution.executeWidget).toHaveBeenCalledWith("w1", monitoring.toggleMonitoring);
+    await periodic.trigger("click");
+    await vi.waitFor(() => expect(fake.callsOf("monitor_http")).toHaveLength(1));
+    await vi.waitFor(() => expect(wrapper.findAll(".widget")[1].classes()).toContain("monitoring"));
+    vi.advanceTimersByTime(5000);
+    expect(fake.callsOf("monitor_http")).toHaveLength(2);
     wrapper.unmount();
-    expect(monitoring.cleanupAllMonitoring).toHaveBeenCalledOnce();
+    vi.advanceTimersByTime(20000);
+    expect(fake.callsOf("monitor_http")).toHaveLength(2);
+    vi.useRealTimers();
   });
 
   it("tells the mode it switched to when asked by the tab strip", async () => {

@@ -8,11 +8,7 @@ const periodic = testWidget("p", {
   action: { type: "monitor", url: "http://127.0.0.1:1/", method: "GET", interval: 9 },
 });
 
-async function mountTabs(
-  files: Workspace[],
-  hidden: string[] = [],
-  props: Record<string, unknown> = {},
-) {
+async function mountTabs(files: Workspace[], hidden: string[] = []) {
   vi.resetModules();
   const fake = installFakeBridge();
   fake
@@ -25,9 +21,10 @@ async function mountTabs(
   usePreferences().preferences.value.workspacesHidden = hidden;
   const store = useWorkspaces();
   await store.loadWorkspaces();
-  const wrapper = mount(WorkspaceTabs, { props, attachTo: document.body });
+  const { useWidgetRuntime } = await import("@/stores/widgetRuntime");
+  const wrapper = mount(WorkspaceTabs, { attachTo: document.body });
   await flushPromises();
-  return { wrapper, store, fake };
+  return { wrapper, store, fake, runtime: useWidgetRuntime() };
 }
 
 const names = (wrapper: ReturnType<typeof mount>) =>
@@ -80,13 +77,11 @@ describe("WorkspaceTabs", () => {
   });
 
   it("shows the monitoring switch on the active tab in run mode and pulses while a widget is scheduled", async () => {
-    const { wrapper, store } = await mountTabs(
-      [testWorkspace("a", [periodic]), testWorkspace("b", [periodic])],
-      [],
-      {
-        runtime: (id: string) => ({ status: "success", isMonitoring: id === "p" }),
-      },
-    );
+    const { wrapper, store, runtime } = await mountTabs([
+      testWorkspace("a", [periodic]),
+      testWorkspace("b", [periodic]),
+    ]);
+    runtime.setMonitoring("p", true);
     store.configMode.value = false;
     await flushPromises();
     const pulses = wrapper.findAll(".tab-monitoring-pulse");
