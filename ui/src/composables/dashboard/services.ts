@@ -1,6 +1,6 @@
-// What the dashboard uses of the widget runs: the runtime state, the monitoring scheduler, the
-// widget execution and the console log. The page's execution pieces provide them; a dashboard
-// given none shows every widget idle and runs nothing.
+// What the canvas logic uses of the widget runs: the runtime state, the monitoring scheduler, the
+// widget execution and the console log, as the canvas hands them in. Without them every widget
+// reads as idle and nothing runs, which is how the logic is tested on its own.
 
 export interface RuntimeView {
   status: string;
