@@ -3,6 +3,7 @@
 // thread that collects and reaps it to its end, so the answer never waits past the deadline.
 #include "actions/actions.h"
 #include "actions/internal.h"
+#include "actions/shell_run_args.h"
 
 #include "platform/process.h"
 #include "platform/system_error.h"
@@ -159,46 +160,42 @@ std::chrono::steady_clock::time_point deadline_after(uint64_t seconds) {
 } // namespace
 
 Result<std::string> execute_command(commands::Context &c) {
-  auto shell_text = c.args.text("shell");
-  if (!shell_text)
-    return std::move(shell_text).take_error();
-  auto command = c.args.text("command");
-  if (!command)
-    return std::move(command).take_error();
-  auto directory = c.args.optional_text("workingDirectory");
-  if (!directory)
-    return std::move(directory).take_error();
+  auto run_args = read_shell_run_args(c.args, CommandText::Required);
+  if (!run_args)
+    return std::move(run_args).take_error();
   auto timeout = c.args.optional_whole("timeoutSeconds");
   if (!timeout)
     return std::move(timeout).take_error();
+  const std::string &command = *run_args->command;
+  const auto &directory = run_args->working_directory;
 
-  std::cout << "Executing command: " << *shell_text << " " << *command << std::endl;
-  auto shell = parse_shell(*shell_text);
+  std::cout << "Executing command: " << run_args->shell << " " << command << std::endl;
+  auto shell = parse_shell(run_args->shell);
   if (!shell)
-    return fail(unsupported_shell(*shell_text));
+    return fail(unsupported_shell(run_args->shell));
 
   platform::SpawnRequest request;
   request.program = shell_program(*shell);
-  request.working_directory = *directory;
+  request.working_directory = directory;
   request.out = request.err = platform::Stdio::Pipe;
   std::optional<std::string> batch;
   switch (*shell) {
   case Shell::Sh:
   case Shell::Bash:
-    request.args = {"-c", *command};
+    request.args = {"-c", command};
     break;
   case Shell::Powershell:
-    request.args = {"-Command", *command};
+    request.args = {"-Command", command};
     break;
   case Shell::Cmd:
-    if (is_multi_line(*command)) {
-      auto path = create_temp_batch_file(*command, *directory, false, "exec");
+    if (is_multi_line(command)) {
+      auto path = create_temp_batch_file(command, directory, false, "exec");
       if (!path)
         return std::move(path).take_error();
       batch = *path;
       request.args = {"/C", *path};
     } else {
-      request.args = {"/C", *command};
+      request.args = {"/C", command};
     }
     break;
   }

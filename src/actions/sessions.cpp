@@ -4,6 +4,7 @@
 // up nothing but the input to that same shell, and inputs to one shell keep their order.
 #include "actions/actions.h"
 #include "actions/internal.h"
+#include "actions/shell_run_args.h"
 
 #include "platform/process.h"
 #include "platform/system_error.h"
@@ -214,31 +215,27 @@ Result<std::string> execute_command_stream(commands::Context &c) {
   auto id = c.args.text("sessionId");
   if (!id)
     return std::move(id).take_error();
-  auto shell_text = c.args.text("shell");
-  if (!shell_text)
-    return std::move(shell_text).take_error();
-  auto command = c.args.text("command");
-  if (!command)
-    return std::move(command).take_error();
-  auto directory = c.args.optional_text("workingDirectory");
-  if (!directory)
-    return std::move(directory).take_error();
+  auto run_args = read_shell_run_args(c.args, CommandText::Required);
+  if (!run_args)
+    return std::move(run_args).take_error();
+  const std::string &command = *run_args->command;
 
-  std::cout << "Executing command with streaming: " << *shell_text << " " << *command << std::endl;
-  auto shell = parse_shell(*shell_text);
+  std::cout << "Executing command with streaming: " << run_args->shell << " " << command
+            << std::endl;
+  auto shell = parse_shell(run_args->shell);
   if (!shell)
-    return fail(unsupported_shell(*shell_text));
+    return fail(unsupported_shell(run_args->shell));
 
   platform::SpawnRequest request;
   request.program = shell_program(*shell);
-  request.working_directory = *directory;
+  request.working_directory = run_args->working_directory;
   request.in = request.out = request.err = platform::Stdio::Pipe;
-  std::optional<std::string> first_input = *command + "\n";
+  std::optional<std::string> first_input = command + "\n";
   std::optional<std::string> batch;
   switch (*shell) {
   case Shell::Cmd:
-    if (is_multi_line(*command)) {
-      auto path = create_temp_batch_file(*command, std::nullopt, false, "stream");
+    if (is_multi_line(command)) {
+      auto path = create_temp_batch_file(command, std::nullopt, false, "stream");
       if (!path)
         return std::move(path).take_error();
       batch = *path;
