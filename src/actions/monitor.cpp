@@ -3,9 +3,8 @@
 #include "actions/internal.h"
 
 #include "platform/http_client.h"
+#include "platform/utf8_text.h"
 #include "json/writer.h"
-
-#include <glib.h>
 
 #include <iostream>
 
@@ -15,13 +14,6 @@ namespace {
 
 constexpr std::string_view methods[] = {"GET", "POST", "PUT", "DELETE", "PATCH", "HEAD"};
 
-std::string upper(const std::string &text) {
-  gchar *up = g_utf8_strup(text.c_str(), static_cast<gssize>(text.size()));
-  std::string out = up ? up : "";
-  g_free(up);
-  return out;
-}
-
 } // namespace
 
 Result<std::string> monitor_http(const MonitorRequest &request,
@@ -29,7 +21,7 @@ Result<std::string> monitor_http(const MonitorRequest &request,
   std::cout << "Monitoring HTTP: " << request.method << " " << request.url << std::endl;
   platform::HttpRequest http;
   http.start = std::chrono::steady_clock::now();
-  http.method = upper(request.method);
+  http.method = platform::utf8_upper(request.method);
   bool known = false;
   for (auto m : methods)
     known = known || m == http.method;

@@ -2,9 +2,8 @@
 #include "actions/actions.h"
 #include "actions/internal.h"
 
+#include "platform/utf8_text.h"
 #include "json/writer.h"
-
-#include <glib.h>
 
 namespace tsl::actions {
 
@@ -41,9 +40,7 @@ constexpr RiskPattern MEDIUM_RISK_PATTERNS[] = {
 
 std::vector<SecurityWarning> check_command_risks(std::string_view command) {
   // Full Unicode lower-casing: the Kelvin sign becomes k, a dotted capital I becomes i and a dot.
-  gchar *lowered = g_utf8_strdown(command.data(), static_cast<gssize>(command.size()));
-  std::string text = lowered ? lowered : "";
-  g_free(lowered);
+  std::string text = platform::utf8_lower(command);
   std::vector<SecurityWarning> out;
   auto scan = [&](const auto &table, const char *severity) {
     for (const auto &p : table)
