@@ -6,7 +6,6 @@
 #include "platform/desktop_apps.h"
 #include "platform/process.h"
 #include "platform/utf8_text.h"
-#include "json/writer.h"
 
 #include <iostream>
 
@@ -98,20 +97,11 @@ std::string browser_icon(std::string_view id) {
 }
 
 Result<std::string> get_installed_browsers(commands::Context &) {
-  json::Writer w(json::Writer::Style::Compact);
-  w.begin_array();
-  for (const auto &app : platform::browser_apps()) {
-    w.begin_object();
-    w.key("name");
-    w.string(app.name.empty() ? app.id : app.name);
-    w.key("path");
-    w.string(executable_from_command(app.exec));
-    w.key("icon");
-    w.string(browser_icon(app.id));
-    w.end_object();
-  }
-  w.end_array();
-  return w.take();
+  std::vector<records::InstalledBrowser> browsers;
+  for (const auto &app : platform::browser_apps())
+    browsers.push_back({app.name.empty() ? app.id : app.name, executable_from_command(app.exec),
+                        browser_icon(app.id)});
+  return records::answer_text(browsers);
 }
 
 Result<std::string> open_url_in_browser(commands::Context &c) {

@@ -4,7 +4,6 @@
 
 #include "platform/http_client.h"
 #include "platform/utf8_text.h"
-#include "json/writer.h"
 
 #include <iostream>
 
@@ -40,29 +39,14 @@ Result<std::string> monitor_http(const MonitorRequest &request,
   if (outcome->body_error)
     std::cout << "Failed to read response body: " << *outcome->body_error << std::endl;
 
-  json::Writer w(json::Writer::Style::Compact);
-  w.begin_object();
-  w.key("success");
-  w.boolean(outcome->status && *outcome->status >= 200 && *outcome->status <= 299);
-  w.key("statusCode");
-  if (outcome->status)
-    w.uint(*outcome->status);
-  else
-    w.null();
-  w.key("latencyMs");
-  w.uint(outcome->latency_ms);
-  w.key("error");
+  records::MonitorResult result;
+  result.success = outcome->status && *outcome->status >= 200 && *outcome->status <= 299;
+  result.statusCode = outcome->status;
+  result.latencyMs = outcome->latency_ms;
   if (outcome->error)
-    w.string("HTTP request failed: " + *outcome->error);
-  else
-    w.null();
-  w.key("responseBody");
-  if (outcome->body)
-    w.string(*outcome->body);
-  else
-    w.null();
-  w.end_object();
-  return w.take();
+    result.error = "HTTP request failed: " + *outcome->error;
+  result.responseBody = std::move(outcome->body);
+  return records::answer_text(result);
 }
 
 Result<std::string> monitor_http_command(commands::Context &c) {

@@ -3,7 +3,6 @@
 #include "actions/internal.h"
 
 #include "platform/utf8_text.h"
-#include "json/writer.h"
 
 namespace tsl::actions {
 
@@ -56,18 +55,7 @@ Result<std::string> validate_command_security(commands::Context &c) {
   auto command = c.args.text("command");
   if (!command)
     return std::move(command).take_error();
-  json::Writer w(json::Writer::Style::Compact);
-  w.begin_array();
-  for (const auto &warning : check_command_risks(*command)) {
-    w.begin_object();
-    w.key("warning");
-    w.string(warning.warning);
-    w.key("severity");
-    w.string(warning.severity);
-    w.end_object();
-  }
-  w.end_array();
-  return w.take();
+  return records::answer_text(check_command_risks(*command));
 }
 
 } // namespace tsl::actions

@@ -8,7 +8,6 @@
 #include "platform/process.h"
 #include "platform/system_error.h"
 #include "platform/text_decoding.h"
-#include "json/writer.h"
 
 #include <asio/posix/stream_descriptor.hpp>
 
@@ -122,28 +121,11 @@ struct Drain : std::enable_shared_from_this<Drain> {
 
 void drain(asio::io_context &io, int fd) { std::make_shared<Drain>(io, fd)->next(); }
 
-std::string command_result(bool success, std::string_view out, std::string_view err,
-                           std::optional<int> code, std::optional<std::string> error) {
-  json::Writer w(json::Writer::Style::Compact);
-  w.begin_object();
-  w.key("success");
-  w.boolean(success);
-  w.key("stdout");
-  w.string(out);
-  w.key("stderr");
-  w.string(err);
-  w.key("exitCode");
-  if (code)
-    w.sint(*code);
-  else
-    w.null();
-  w.key("error");
-  if (error)
-    w.string(*error);
-  else
-    w.null();
-  w.end_object();
-  return w.take();
+// A run that ended before giving an exit code: nothing of its output is answered.
+std::string failed_run(std::string error) {
+  records::CommandResult result;
+  result.error = std::move(error);
+  return records::answer_text(result);
 }
 
 // Where the answer gives up; a sum the clock cannot hold becomes 30 years of 365 days.
@@ -209,8 +191,7 @@ Result<std::string> execute_command(commands::Context &c) {
       std::error_code ec;
       std::filesystem::remove(*batch, ec);
     }
-    return command_result(false, "", "", std::nullopt,
-                          "Failed to execute command: " + child.error());
+    return failed_run("Failed to execute command: " + child.error());
   }
   auto run = std::make_shared<Run>();
   run->child = *child;
@@ -227,18 +208,20 @@ Result<std::string> execute_command(commands::Context &c) {
     if (run->pidfd >= 0)
       ::close(std::exchange(run->pidfd, -1));
     platform::watch_exit(io, run->child.pid, [run](Result<int>) {});
-    return command_result(false, "", "", std::nullopt,
-                          "Command timed out after " + std::to_string(seconds) + " seconds");
+    return failed_run("Command timed out after " + std::to_string(seconds) + " seconds");
   }
   auto code = platform::wait_exit(run->child.pid);
   if (!run->read_ok)
     code = Result<int>(Error{run->read_ok.error()});
   if (!code)
-    return command_result(false, "", "", std::nullopt,
-                          "Failed to execute command: " + code.error());
-  auto out = platform::utf8_lossy(run->out), err = platform::utf8_lossy(run->err);
+    return failed_run("Failed to execute command: " + code.error());
+  records::CommandResult result;
+  result.success = *code == 0;
+  result.out = platform::utf8_lossy(run->out);
+  result.err = platform::utf8_lossy(run->err);
+  result.exitCode = *code;
   run.reset(); // the batch file is gone before the answer
-  return command_result(*code == 0, out, err, *code, std::nullopt);
+  return records::answer_text(result);
 }
 
 } // namespace tsl::actions

@@ -9,7 +9,6 @@
 #include "platform/process.h"
 #include "platform/system_error.h"
 #include "platform/text_decoding.h"
-#include "json/writer.h"
 
 #include <asio/bind_executor.hpp>
 #include <asio/posix/stream_descriptor.hpp>
@@ -93,17 +92,6 @@ Table &terminal_sessions() {
   return *table;
 }
 
-std::string output_payload(std::string_view type, std::string_view data) {
-  json::Writer w(json::Writer::Style::Compact);
-  w.begin_object();
-  w.key("data");
-  w.string(data);
-  w.key("type");
-  w.string(type);
-  w.end_object();
-  return w.take();
-}
-
 // CR LF to LF first, then every LF to CR LF; a lone CR stays.
 std::string normalise_line_ends(std::string_view text) {
   std::string out;
@@ -128,7 +116,8 @@ struct Reader : std::enable_shared_from_this<Reader> {
       if (ec || n == 0)
         return; // end of the stream, or a read error: the reader ends quietly
       auto text = normalise_line_ends(platform::utf8_lossy(std::string_view(self->buffer, n)));
-      (void)self->app.emit(self->event, output_payload(self->type, text));
+      records::TerminalOutput output{records::TerminalOutput::Output{std::move(text), self->type}};
+      (void)self->app.emit(self->event, records::answer_text(output));
       self->next();
     });
   }
@@ -169,26 +158,17 @@ void watch_process(asio::io_context &io, pid_t pid, std::string id, App &app,
   platform::watch_exit(io, pid,
                        [id = std::move(id), &app, input = std::move(input),
                         batch = std::move(batch)](Result<int> code) {
-                         std::string event = "terminal-output-" + id;
-                         json::Writer w(json::Writer::Style::Compact);
-                         w.begin_object();
+                         using records::TerminalOutput;
+                         TerminalOutput output;
                          if (code) {
                            std::cout << "Process exited with code: " << *code
                                      << ", success: " << (*code == 0) << std::endl;
-                           w.key("code");
-                           w.sint(*code);
-                           w.key("success");
-                           w.boolean(*code == 0);
-                           w.key("type");
-                           w.string("exit");
+                           output.variant = TerminalOutput::Exit{*code, *code == 0};
                          } else {
-                           w.key("message");
-                           w.string("Process error: " + code.error());
-                           w.key("type");
-                           w.string("error");
+                           output.variant =
+                               TerminalOutput::Failure{"Process error: " + code.error()};
                          }
-                         w.end_object();
-                         (void)app.emit(event, w.take());
+                         (void)app.emit("terminal-output-" + id, records::answer_text(output));
                          if (batch) {
                            std::error_code ec;
                            std::filesystem::remove(*batch, ec);
