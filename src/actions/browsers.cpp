@@ -3,11 +3,10 @@
 #include "actions/actions.h"
 #include "actions/internal.h"
 
+#include "core/log.h"
 #include "platform/desktop_apps.h"
 #include "platform/process.h"
 #include "platform/utf8_text.h"
-
-#include <iostream>
 
 namespace tsl::actions {
 
@@ -116,8 +115,8 @@ Result<std::string> open_url_in_browser(commands::Context &c) {
     return std::move(private_mode).take_error();
   bool is_private = private_mode->value_or(false);
 
-  std::cout << "Opening URL: " << *url << " in " << browser->value_or("default")
-            << (is_private ? " (private)" : "") << std::endl;
+  log_line("Opening URL: " + *url + " in " + browser->value_or("default") +
+           (is_private ? " (private)" : ""));
 
   if (*browser && **browser != "default") {
     std::vector<std::string> args;

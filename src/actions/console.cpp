@@ -5,10 +5,9 @@
 #include "actions/internal.h"
 #include "actions/shell_run_args.h"
 
+#include "core/log.h"
 #include "platform/process.h"
 #include "platform/system_error.h"
-
-#include <iostream>
 
 namespace tsl::actions {
 
@@ -104,8 +103,8 @@ Result<std::string> open_terminal(commands::Context &c) {
     return std::move(auto_close).take_error();
   bool close = auto_close->value_or(false);
 
-  std::cout << "Opening terminal: " << run_args->shell << " " << run_args->command.value_or("")
-            << " (autoClose: " << close << ")" << std::endl;
+  log_line("Opening terminal: " + run_args->shell + " " + run_args->command.value_or("") +
+           " (autoClose: " + (close ? "1" : "0") + ")");
   auto shell = parse_shell(run_args->shell);
   if (!shell || *shell == Shell::Sh)
     return fail(unsupported_shell(run_args->shell));

@@ -2,10 +2,9 @@
 #include "actions/actions.h"
 #include "actions/internal.h"
 
+#include "core/log.h"
 #include "platform/http_client.h"
 #include "platform/utf8_text.h"
-
-#include <iostream>
 
 namespace tsl::actions {
 
@@ -17,7 +16,7 @@ constexpr std::string_view methods[] = {"GET", "POST", "PUT", "DELETE", "PATCH",
 
 Result<std::string> monitor_http(const MonitorRequest &request,
                                  const std::optional<std::string> &ca_file) {
-  std::cout << "Monitoring HTTP: " << request.method << " " << request.url << std::endl;
+  log_line("Monitoring HTTP: " + request.method + " " + request.url);
   platform::HttpRequest http;
   http.start = std::chrono::steady_clock::now();
   http.method = platform::utf8_upper(request.method);
@@ -37,7 +36,7 @@ Result<std::string> monitor_http(const MonitorRequest &request,
   if (!outcome)
     return fail("Failed to create HTTP client: " + outcome.error());
   if (outcome->body_error)
-    std::cout << "Failed to read response body: " << *outcome->body_error << std::endl;
+    log_line("Failed to read response body: " + *outcome->body_error);
 
   records::MonitorResult result;
   result.success = outcome->status && *outcome->status >= 200 && *outcome->status <= 299;

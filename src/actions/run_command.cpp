@@ -5,6 +5,7 @@
 #include "actions/internal.h"
 #include "actions/shell_run_args.h"
 
+#include "core/log.h"
 #include "platform/process.h"
 #include "platform/system_error.h"
 #include "platform/text_decoding.h"
@@ -14,7 +15,6 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <iostream>
 #include <poll.h>
 #include <unistd.h>
 #include <utility>
@@ -151,7 +151,7 @@ Result<std::string> execute_command(commands::Context &c) {
   const std::string &command = *run_args->command;
   const auto &directory = run_args->working_directory;
 
-  std::cout << "Executing command: " << run_args->shell << " " << command << std::endl;
+  log_line("Executing command: " + run_args->shell + " " + command);
   auto shell = parse_shell(run_args->shell);
   if (!shell)
     return fail(unsupported_shell(run_args->shell));

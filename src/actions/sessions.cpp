@@ -6,6 +6,7 @@
 #include "actions/internal.h"
 #include "actions/shell_run_args.h"
 
+#include "core/log.h"
 #include "platform/process.h"
 #include "platform/system_error.h"
 #include "platform/text_decoding.h"
@@ -20,7 +21,6 @@
 #include <deque>
 #include <filesystem>
 #include <future>
-#include <iostream>
 #include <map>
 #include <mutex>
 
@@ -161,8 +161,8 @@ void watch_process(asio::io_context &io, pid_t pid, std::string id, App &app,
                          using records::TerminalOutput;
                          TerminalOutput output;
                          if (code) {
-                           std::cout << "Process exited with code: " << *code
-                                     << ", success: " << (*code == 0) << std::endl;
+                           log_line("Process exited with code: " + std::to_string(*code) +
+                                    ", success: " + (*code == 0 ? "1" : "0"));
                            output.variant = TerminalOutput::Exit{*code, *code == 0};
                          } else {
                            output.variant =
@@ -200,8 +200,7 @@ Result<std::string> execute_command_stream(commands::Context &c) {
     return std::move(run_args).take_error();
   const std::string &command = *run_args->command;
 
-  std::cout << "Executing command with streaming: " << run_args->shell << " " << command
-            << std::endl;
+  log_line("Executing command with streaming: " + run_args->shell + " " + command);
   auto shell = parse_shell(run_args->shell);
   if (!shell)
     return fail(unsupported_shell(run_args->shell));
