@@ -147,11 +147,9 @@ bool wait_for_page(desktop::DesktopWindow &window) {
 
 Invoked invoke(desktop::DesktopWindow &window, const std::string &cmd,
                const std::string &args_json) {
-  std::string cmd_literal;
-  json::append_quoted(cmd_literal, cmd);
   auto r =
-      run_js(window, "try { const v = await window.__TESSALINE__.invoke(" + cmd_literal + ", " +
-                         args_json +
+      run_js(window, "try { const v = await window.__TESSALINE__.invoke(" + json::quote(cmd) +
+                         ", " + args_json +
                          "); return { ok: true, v: JSON.stringify(v) }; } catch (e) { return { ok: "
                          "false, v: typeof e === 'string' ? e : 'not a string: ' + String(e) }; }");
   if (!r)
