@@ -8,7 +8,6 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 
 #include <cstdlib>
@@ -202,22 +201,6 @@ XGeometry x_geometry(desktop::DesktopWindow &window) {
 bool is_active(desktop::DesktopWindow &window) {
   auto active = cardinal_property(DefaultRootWindow(x_display()), "_NET_ACTIVE_WINDOW");
   return !active.empty() && XWin(active[0]) == x_id(window);
-}
-
-void x_click(int x, int y) {
-  Display *d = x_display();
-  XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
-  XTestFakeButtonEvent(d, 1, True, CurrentTime);
-  XTestFakeButtonEvent(d, 1, False, CurrentTime);
-  XFlush(d);
-}
-
-void x_key(const char *keysym_name) {
-  Display *d = x_display();
-  KeyCode code = XKeysymToKeycode(d, XStringToKeysym(keysym_name));
-  XTestFakeKeyEvent(d, code, True, CurrentTime);
-  XTestFakeKeyEvent(d, code, False, CurrentTime);
-  XFlush(d);
 }
 
 void x_request_close(desktop::DesktopWindow &window) {

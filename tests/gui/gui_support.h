@@ -1,6 +1,6 @@
 // What the gui tests share: a private home for the program, the real Application started in
 // process, polling while the main loop runs, JavaScript in the real web views, and the X server
-// as the judge of geometry and input (XTest).
+// as the judge of geometry (real input is in x_input.h).
 #pragma once
 
 #include "desktop/application.h"
@@ -67,9 +67,6 @@ XGeometry x_geometry(desktop::DesktopWindow &window);
 // The X window the window manager calls active.
 bool is_active(desktop::DesktopWindow &window);
 
-// Real input through XTest.
-void x_click(int x, int y);
-void x_key(const char *keysym_name);
 // Asks the window manager to close the window, as a taskbar would (_NET_CLOSE_WINDOW).
 void x_request_close(desktop::DesktopWindow &window);
 
