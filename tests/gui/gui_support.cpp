@@ -98,6 +98,10 @@ std::unique_ptr<desktop::Application> start_app(std::vector<std::string> args) {
 }
 
 std::optional<std::string> run_js(desktop::DesktopWindow &window, const std::string &body) {
+  return run_js(window.web_view(), body);
+}
+
+std::optional<std::string> run_js(WebKitWebView *view, const std::string &body) {
   struct Outcome {
     bool done = false;
     std::optional<std::string> text;
@@ -106,7 +110,7 @@ std::optional<std::string> run_js(desktop::DesktopWindow &window, const std::str
   std::string wrapped = "const __r = await (async () => {" + body +
                         "})(); return JSON.stringify(__r === undefined ? null : __r);";
   webkit_web_view_call_async_javascript_function(
-      window.web_view(), wrapped.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      view, wrapped.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject *view, GAsyncResult *result, gpointer data) {
         auto *o = static_cast<Outcome *>(data);
         GError *error = nullptr;

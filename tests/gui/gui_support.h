@@ -45,6 +45,7 @@ bool wait_for_page(desktop::DesktopWindow &window);
 // Runs an async function body in the page (it may await) and gives back what it returns as
 // JSON text, or none when it threw or the time ran out.
 std::optional<std::string> run_js(desktop::DesktopWindow &window, const std::string &body);
+std::optional<std::string> run_js(WebKitWebView *view, const std::string &body);
 
 struct Invoked {
   bool ok = false;
