@@ -5,6 +5,7 @@
 
 #include "commands/dispatcher.h"
 #include "core/result.h"
+#include "records/answers.h"
 
 #include <cstdint>
 #include <map>
@@ -34,10 +35,7 @@ Result<std::string> create_temp_batch_file(std::string_view command,
                                            const std::optional<std::string> &directory,
                                            bool echo_off, std::string_view tag);
 
-struct SecurityWarning {
-  std::string warning;
-  std::string severity;
-};
+using records::SecurityWarning;
 std::vector<SecurityWarning> check_command_risks(std::string_view command);
 
 // The program path at the start of a launch command: a quoted path, else the first word.

@@ -2,12 +2,9 @@
 #include "actions/actions.h"
 #include "actions/internal.h"
 
+#include "core/log.h"
 #include "platform/http_client.h"
-#include "json/writer.h"
-
-#include <glib.h>
-
-#include <iostream>
+#include "platform/utf8_text.h"
 
 namespace tsl::actions {
 
@@ -15,21 +12,14 @@ namespace {
 
 constexpr std::string_view methods[] = {"GET", "POST", "PUT", "DELETE", "PATCH", "HEAD"};
 
-std::string upper(const std::string &text) {
-  gchar *up = g_utf8_strup(text.c_str(), static_cast<gssize>(text.size()));
-  std::string out = up ? up : "";
-  g_free(up);
-  return out;
-}
-
 } // namespace
 
 Result<std::string> monitor_http(const MonitorRequest &request,
                                  const std::optional<std::string> &ca_file) {
-  std::cout << "Monitoring HTTP: " << request.method << " " << request.url << std::endl;
+  log_line("Monitoring HTTP: " + request.method + " " + request.url);
   platform::HttpRequest http;
   http.start = std::chrono::steady_clock::now();
-  http.method = upper(request.method);
+  http.method = platform::utf8_upper(request.method);
   bool known = false;
   for (auto m : methods)
     known = known || m == http.method;
@@ -46,31 +36,16 @@ Result<std::string> monitor_http(const MonitorRequest &request,
   if (!outcome)
     return fail("Failed to create HTTP client: " + outcome.error());
   if (outcome->body_error)
-    std::cout << "Failed to read response body: " << *outcome->body_error << std::endl;
+    log_line("Failed to read response body: " + *outcome->body_error);
 
-  json::Writer w(json::Writer::Style::Compact);
-  w.begin_object();
-  w.key("success");
-  w.boolean(outcome->status && *outcome->status >= 200 && *outcome->status <= 299);
-  w.key("statusCode");
-  if (outcome->status)
-    w.uint(*outcome->status);
-  else
-    w.null();
-  w.key("latencyMs");
-  w.uint(outcome->latency_ms);
-  w.key("error");
+  records::MonitorResult result;
+  result.success = outcome->status && *outcome->status >= 200 && *outcome->status <= 299;
+  result.statusCode = outcome->status;
+  result.latencyMs = outcome->latency_ms;
   if (outcome->error)
-    w.string("HTTP request failed: " + *outcome->error);
-  else
-    w.null();
-  w.key("responseBody");
-  if (outcome->body)
-    w.string(*outcome->body);
-  else
-    w.null();
-  w.end_object();
-  return w.take();
+    result.error = "HTTP request failed: " + *outcome->error;
+  result.responseBody = std::move(outcome->body);
+  return records::answer_text(result);
 }
 
 Result<std::string> monitor_http_command(commands::Context &c) {

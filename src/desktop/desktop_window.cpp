@@ -1,6 +1,7 @@
 #include "desktop/desktop_window.h"
 
 #include "desktop/bridge_script.h"
+#include "json/writer.h"
 
 #include <gdk/gdkx.h>
 
@@ -14,17 +15,6 @@ namespace {
 Result<void> gone() { return fail("the window is closed"); }
 
 int32_t logical(int32_t physical, int scale) { return physical / (scale > 0 ? scale : 1); }
-
-std::string js_quoted(const std::string &s) {
-  // JSON strings are JavaScript string literals too.
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\')
-      out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
 
 } // namespace
 
@@ -135,8 +125,8 @@ bool DesktopWindow::listens(const std::string &event) const {
 void DesktopWindow::deliver(const std::string &event, const std::string &payload_json) {
   if (!m_alive || !listens(event))
     return;
-  (void)eval("window.__TESSALINE_DISPATCH__ && window.__TESSALINE_DISPATCH__(" + js_quoted(event) +
-             ", " + payload_json + ");");
+  (void)eval("window.__TESSALINE_DISPATCH__ && window.__TESSALINE_DISPATCH__(" +
+             json::quote(event) + ", " + payload_json + ");");
 }
 
 Result<void> DesktopWindow::show() {

@@ -3,13 +3,13 @@
 #pragma once
 
 #include "core/app.h"
+#include "core/log.h"
 #include "storage/file_io.h"
 #include "storage/listing.h"
 #include "storage/paths.h"
 #include "json/value.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -39,15 +39,13 @@ template <class T> Result<std::vector<T>> load_records(const App &app, const Rec
     auto text = read_text_file(file);
     if (!text) {
       if (kind.report_skipped)
-        std::fprintf(stderr, "Impossible de lire le fichier %s: %s\n", quoted_path(file).c_str(),
-                     text.error().c_str());
+        log_line("Impossible de lire le fichier " + quoted_path(file) + ": " + text.error());
       continue;
     }
     auto record = kind.read(*text);
     if (!record) {
       if (kind.report_skipped)
-        std::fprintf(stderr, "Erreur parse JSON for %s: %s\n", quoted_path(file).c_str(),
-                     record.error().c_str());
+        log_line("Erreur parse JSON for " + quoted_path(file) + ": " + record.error());
       continue;
     }
     out.push_back(std::move(record).value());

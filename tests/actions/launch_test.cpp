@@ -1,6 +1,7 @@
 #include "platform/process.h"
 #include "test_env.h"
 #include "json/reader.h"
+#include "json/writer.h"
 
 #include <gtest/gtest.h>
 
@@ -124,14 +125,14 @@ TEST_F(Launch, FilesOpenAsProgramsWithTheirArgumentsOrWithTheirHandler) {
   const Argv tricky = {"", "a b", "$HOME", "x;y&z|w", "'\"", "%PATH%", "^!()<>"};
   std::string list = "[";
   for (const auto &a : tricky)
-    list += (list.size() > 1 ? "," : "") + json_quote(a);
+    list += (list.size() > 1 ? "," : "") + json::quote(a);
   list += "]";
-  auto a = bench.call("open_file", R"({"path":)" + json_quote(tool) + R"(,"args":)" + list + "}");
+  auto a = bench.call("open_file", R"({"path":)" + json::quote(tool) + R"(,"args":)" + list + "}");
   ASSERT_TRUE(a.ok) << a.text;
   EXPECT_EQ(only("tool"), tricky);
   for (auto args : {"", R"(,"args":null)", R"(,"args":[])"}) {
     clear_records();
-    ASSERT_TRUE(bench.call("open_file", R"({"path":)" + json_quote(tool) + args + "}").ok);
+    ASSERT_TRUE(bench.call("open_file", R"({"path":)" + json::quote(tool) + args + "}").ok);
     EXPECT_EQ(only("tool"), Argv{});
   }
 
@@ -139,18 +140,18 @@ TEST_F(Launch, FilesOpenAsProgramsWithTheirArgumentsOrWithTheirHandler) {
   fs::create_directories(docs);
   std::ofstream(docs / "plan.txt") << "plain text\n";
   clear_records();
-  a = bench.call("open_file", R"({"path":)" + json_quote((docs / "plan.txt").string()) +
+  a = bench.call("open_file", R"({"path":)" + json::quote((docs / "plan.txt").string()) +
                                   R"(,"args":["ignored"]})");
   ASSERT_TRUE(a.ok) << a.text;
   EXPECT_EQ(only("fakeopener"), Argv{(docs / "plan.txt").string()});
   clear_records();
-  ASSERT_TRUE(bench.call("open_file", R"({"path":)" + json_quote(docs.string()) + "}").ok);
+  ASSERT_TRUE(bench.call("open_file", R"({"path":)" + json::quote(docs.string()) + "}").ok);
   EXPECT_EQ(only("fakeopener"), Argv{docs.string()});
 
   a = bench.call("open_file", R"({"path":"/no/such/file.txt"})");
   EXPECT_EQ(a.text, "Failed to open file: No such file or directory (os error 2)");
   std::ofstream(docs / "blob.bin", std::ios::binary) << std::string("\x00\x01\x02\xFF", 4);
-  a = bench.call("open_file", R"({"path":)" + json_quote((docs / "blob.bin").string()) + "}");
+  a = bench.call("open_file", R"({"path":)" + json::quote((docs / "blob.bin").string()) + "}");
   EXPECT_FALSE(a.ok);
   EXPECT_EQ(a.text.rfind("Failed to open file: ", 0), 0u);
 }
@@ -175,8 +176,8 @@ TEST_F(Launch, UrlsOpenByTheirWay) {
   auto fire = (action_world().bin / "fire fox").string();
   // A given browser, private: a name no row knows gets every private flag.
   ASSERT_TRUE(bench
-                  .call("open_url_in_browser", R"({"url":)" + json_quote(url) +
-                                                   R"(,"browserPath":)" + json_quote(fire) +
+                  .call("open_url_in_browser", R"({"url":)" + json::quote(url) +
+                                                   R"(,"browserPath":)" + json::quote(fire) +
                                                    R"(,"privateMode":true})")
                   .ok);
   EXPECT_EQ(only("fire fox"),
@@ -190,8 +191,8 @@ TEST_F(Launch, UrlsOpenByTheirWay) {
   EXPECT_EQ(only("firefox"), (Argv{"--private-window", "http://a"}));
   clear_records();
   ASSERT_TRUE(bench
-                  .call("open_url_in_browser", R"({"url":)" + json_quote(url) +
-                                                   R"(,"browserPath":)" + json_quote(fire) + "}")
+                  .call("open_url_in_browser", R"({"url":)" + json::quote(url) +
+                                                   R"(,"browserPath":)" + json::quote(fire) + "}")
                   .ok);
   EXPECT_EQ(only("fire fox"), (Argv{url}));
   // The default browser in private mode: its Exec's program with the flags.
@@ -199,14 +200,14 @@ TEST_F(Launch, UrlsOpenByTheirWay) {
   ASSERT_TRUE(
       bench
           .call("open_url_in_browser",
-                R"({"url":)" + json_quote(url) + R"(,"browserPath":"default","privateMode":true})")
+                R"({"url":)" + json::quote(url) + R"(,"browserPath":"default","privateMode":true})")
           .ok);
   EXPECT_EQ(only("fakebrowser"),
             (Argv{"--incognito", "--private-window", "-inprivate", "--private", url}));
   // The system's handler of the scheme, through its desktop entry.
   for (auto args : {R"(,"browserPath":"default")", R"(,"privateMode":true)", ""}) {
     clear_records();
-    auto a = bench.call("open_url_in_browser", R"({"url":)" + json_quote(url) + args + "}");
+    auto a = bench.call("open_url_in_browser", R"({"url":)" + json::quote(url) + args + "}");
     ASSERT_TRUE(a.ok) << a.text;
     EXPECT_EQ(only("fakebrowser"), (Argv{"--new-window", url})) << args;
   }
@@ -228,11 +229,11 @@ TEST_F(Launch, ManyLaunchesLeaveNoZombieAndNoDescriptor) {
   std::ofstream(text) << "x";
   auto once = [&] {
     ASSERT_TRUE(bench.call("open_terminal", R"({"shell":"bash","command":"true"})").ok);
-    ASSERT_TRUE(bench.call("open_file", R"({"path":)" + json_quote(tool) + "}").ok);
-    ASSERT_TRUE(bench.call("open_file", R"({"path":)" + json_quote(text.string()) + "}").ok);
+    ASSERT_TRUE(bench.call("open_file", R"({"path":)" + json::quote(tool) + "}").ok);
+    ASSERT_TRUE(bench.call("open_file", R"({"path":)" + json::quote(text.string()) + "}").ok);
     ASSERT_TRUE(bench
                     .call("open_url_in_browser",
-                          R"({"url":"http://a","browserPath":)" + json_quote(fire) + "}")
+                          R"({"url":"http://a","browserPath":)" + json::quote(fire) + "}")
                     .ok);
     ASSERT_TRUE(bench
                     .call("open_url_in_browser",

@@ -2,6 +2,7 @@
 #include "support/http_server.h"
 #include "test_env.h"
 #include "json/reader.h"
+#include "json/writer.h"
 
 #include <gtest/gtest.h>
 
@@ -109,8 +110,8 @@ protected:
   void SetUp() override { action_world(); }
   Monitor monitor(const std::string &url, const std::string &method = "GET",
                   const std::string &extra = "") {
-    auto a = bench.call("monitor_http", R"({"url":)" + json_quote(url) + R"(,"method":")" + method +
-                                            "\"" + extra + "}");
+    auto a = bench.call("monitor_http", R"({"url":)" + json::quote(url) + R"(,"method":")" +
+                                            method + "\"" + extra + "}");
     EXPECT_TRUE(a.ok) << a.text;
     return parse_monitor(a.text);
   }
@@ -335,7 +336,7 @@ TEST_F(MonitorHttp, ManyRequestsLeaveNoDescriptorBehind) {
   {
     Bench own;
     for (int i = 0; i < 40; ++i) {
-      auto url = json_quote(server.url(i % 2 ? "/redirect/2/302" : "/status/404"));
+      auto url = json::quote(server.url(i % 2 ? "/redirect/2/302" : "/status/404"));
       ASSERT_TRUE(own.call("monitor_http", R"({"url":)" + url + R"(,"method":"GET"})").ok);
     }
   }

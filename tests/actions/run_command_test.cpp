@@ -1,6 +1,7 @@
 #include "platform/process.h"
 #include "test_env.h"
 #include "json/reader.h"
+#include "json/writer.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,7 @@ TEST_F(RunCommand, CollectsOutputAndExitCodes) {
 
 TEST_F(RunCommand, TextsReachTheShellUnchangedAsOneArgument) {
   const std::string text = "echo \"a  b\" '$HOME' `x` $(y) ; & | > < ^ % ! \\ \"\"";
-  auto r = run(R"({"shell":"cmd","command":)" + json_quote(text) + "}");
+  auto r = run(R"({"shell":"cmd","command":)" + json::quote(text) + "}");
   EXPECT_TRUE(r.success) << r.err;
   auto argv = recorded("cmd");
   ASSERT_EQ(argv.size(), 1u);
@@ -133,7 +134,7 @@ TEST_F(RunCommand, MultiLineCmdRunsABatchFileThatIsGoneWithTheAnswer) {
   auto dir = action_world().root.path() / "work 100%";
   fs::create_directories(dir);
   auto r = run(R"({"shell":"cmd","command":"echo one\r\necho two","workingDirectory":)" +
-               json_quote(dir.string()) + "}");
+               json::quote(dir.string()) + "}");
   EXPECT_TRUE(r.success);
   EXPECT_EQ(r.out, "@echo on\ncd /d \"" + action_world().root.path().string() +
                        "/work 100%%\"\necho one\r\necho two\n");

@@ -1,5 +1,6 @@
 #include "test_env.h"
 #include "json/reader.h"
+#include "json/writer.h"
 
 #include <gtest/gtest.h>
 
@@ -63,11 +64,11 @@ protected:
                       const std::string &extra = "") {
     return bench.call("execute_command_stream", R"({"sessionId":")" + id + R"(","shell":")" +
                                                     shell + R"(","command":)" +
-                                                    json_quote(command) + extra + "}");
+                                                    json::quote(command) + extra + "}");
   }
   Bench::Answer input(const std::string &id, const std::string &text) {
     return bench.call("send_terminal_input",
-                      R"({"sessionId":")" + id + R"(","input":)" + json_quote(text) + "}");
+                      R"({"sessionId":")" + id + R"(","input":)" + json::quote(text) + "}");
   }
   Bench bench;
 };
@@ -160,8 +161,9 @@ TEST_F(Sessions, AShellThatDoesNotReadHoldsUpNoOtherSession) {
     std::this_thread::sleep_for(20ms);
   std::this_thread::sleep_for(100ms);
   // Far more than a pipe holds: this write cannot end while the shell sleeps.
-  auto blocked = bench.send("send_terminal_input", R"({"sessionId":"stuck","input":)" +
-                                                       json_quote(std::string(1 << 20, 'x')) + "}");
+  auto blocked =
+      bench.send("send_terminal_input",
+                 R"({"sessionId":"stuck","input":)" + json::quote(std::string(1 << 20, 'x')) + "}");
   std::this_thread::sleep_for(200ms);
   EXPECT_FALSE(blocked->answered());
 

@@ -198,10 +198,4 @@ Bench::Answer Bench::call(const std::string &name, const std::string &args_json,
   return {reply->ok(), reply->text()};
 }
 
-std::string json_quote(const std::string &text) {
-  std::string out;
-  json::append_quoted(out, text);
-  return out;
-}
-
 } // namespace tsl::testing

@@ -54,6 +54,4 @@ struct Bench {
               std::chrono::milliseconds limit = std::chrono::seconds(30));
 };
 
-std::string json_quote(const std::string &text); // a JSON string literal
-
 } // namespace tsl::testing

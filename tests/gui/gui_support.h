@@ -1,6 +1,6 @@
 // What the gui tests share: a private home for the program, the real Application started in
 // process, polling while the main loop runs, JavaScript in the real web views, and the X server
-// as the judge of geometry and input (XTest).
+// as the judge of geometry (real input is in x_input.h).
 #pragma once
 
 #include "desktop/application.h"
@@ -45,6 +45,7 @@ bool wait_for_page(desktop::DesktopWindow &window);
 // Runs an async function body in the page (it may await) and gives back what it returns as
 // JSON text, or none when it threw or the time ran out.
 std::optional<std::string> run_js(desktop::DesktopWindow &window, const std::string &body);
+std::optional<std::string> run_js(WebKitWebView *view, const std::string &body);
 
 struct Invoked {
   bool ok = false;
@@ -67,9 +68,6 @@ XGeometry x_geometry(desktop::DesktopWindow &window);
 // The X window the window manager calls active.
 bool is_active(desktop::DesktopWindow &window);
 
-// Real input through XTest.
-void x_click(int x, int y);
-void x_key(const char *keysym_name);
 // Asks the window manager to close the window, as a taskbar would (_NET_CLOSE_WINDOW).
 void x_request_close(desktop::DesktopWindow &window);
 

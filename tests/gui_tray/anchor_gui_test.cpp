@@ -17,7 +17,10 @@ TEST(AnchorGui, AutostartHidesMainAndShowsTheDefaultBar) {
   ASSERT_TRUE(wait_until([&] { return g.mapped("anchor"); }));
   const ScreenRect expected{1693, -20, 70, 43};
   EXPECT_TRUE(wait_until([&] { return g.geometry("anchor") == expected; })) << g.geometry("anchor");
-  EXPECT_EQ(g.shape("anchor"), (std::vector<ScreenRect>{{20, 20, 30, 3}}));
+  // The page applies the shape once it has loaded, which may come after the geometry.
+  const std::vector<ScreenRect> bar{{20, 20, 30, 3}};
+  EXPECT_TRUE(wait_until([&] { return g.shape("anchor") == bar; }))
+      << ::testing::PrintToString(g.shape("anchor"));
 
   auto *main = g.window("main");
   ASSERT_TRUE(main);
