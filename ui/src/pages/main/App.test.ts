@@ -11,6 +11,7 @@ import {
 } from "@/components/frame/provided";
 import { findHelpTooltip } from "@/composables/helpCatalogue";
 import { useHelpTooltips } from "@/composables/useHelpTooltips";
+import { usePreferences } from "@/stores/preferences";
 import { testWidget, testWorkspace } from "@/testing/dashboardStore";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
 import App from "./App.vue";
@@ -63,6 +64,24 @@ describe("App provides the frame's functions", () => {
     await vi.waitFor(() =>
       expect(console.error).toHaveBeenCalledWith("App initialization failed:", expect.anything()),
     );
+    wrapper.unmount();
+  });
+
+  it("holds the terminal windows' layer and shows the console while the preference says so", async () => {
+    const wrapper = mount(App);
+    // The preferences are in place once the start-up has ended (here it fails at once).
+    await vi.waitFor(() =>
+      expect(console.error).toHaveBeenCalledWith("App initialization failed:", expect.anything()),
+    );
+    expect(wrapper.find(".terminal-windows-container").exists()).toBe(true);
+    expect(wrapper.find(".console-panel").exists()).toBe(false);
+    const { preferences } = usePreferences();
+    preferences.value.showConsole = true;
+    await nextTick();
+    expect(wrapper.find(".console-panel").exists()).toBe(true);
+    preferences.value.showConsole = false;
+    await nextTick();
+    expect(wrapper.find(".console-panel").exists()).toBe(false);
     wrapper.unmount();
   });
 });
