@@ -25,6 +25,7 @@ struct BrowserCommand {
 // A desktop entry (GIO fills in its field codes) or a command.
 using DefaultBrowser = std::variant<DesktopApp, BrowserCommand>;
 
+// GIO's default is the scheme's ("http", "https"); the others serve every web address.
 std::optional<DefaultBrowser> default_browser(const std::string &scheme);
 
 // The command's arguments with `extra` (private-window flags) before the address; the address
