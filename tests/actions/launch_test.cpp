@@ -220,6 +220,31 @@ TEST_F(Launch, UrlsOpenByTheirWay) {
   EXPECT_EQ(a.text.rfind("Failed to open URL: ", 0), 0u);
 }
 
+TEST_F(Launch, ABrowserThatExistsButCannotRunGivesTheSystemsText) {
+  auto dir = action_world().root.path() / "browser folder";
+  auto plain = action_world().root.path() / "browser.txt";
+  fs::create_directories(dir);
+  std::ofstream(plain) << "#!/bin/sh\n";
+  fs::permissions(plain, fs::perms::owner_read | fs::perms::owner_write);
+  struct Case {
+    std::string path, cause;
+  };
+  const Case cases[] = {{dir.string(), "Permission denied (os error 13)"},
+                        {plain.string(), "Permission denied (os error 13)"},
+                        {(dir / "none").string(), "program not found"},
+                        {"no-such-browser", "program not found"}};
+  for (const auto &c : cases) {
+    for (auto is_private : {"false", "true"}) {
+      EXPECT_EQ(bench
+                    .call("open_url_in_browser", R"({"url":"http://a","browserPath":)" +
+                                                     json::quote(c.path) + R"(,"privateMode":)" +
+                                                     is_private + "}")
+                    .text,
+                "Failed to open URL in " + c.path + ": " + c.cause);
+    }
+  }
+}
+
 TEST_F(Launch, ManyLaunchesLeaveNoZombieAndNoDescriptor) {
   install_standin("record.sh", "x-terminal-emulator");
   install_standin("record.sh", "tool");
