@@ -109,13 +109,9 @@ TEST_F(Launch, TerminalEmulatorsAreTriedInOrder) {
   EXPECT_EQ(only("xfce4-terminal"), (Argv{"-x", found("bash"), "-c", "bash"}));
   for (auto t : {"xterm", "xfce4-terminal"})
     fs::remove(action_world().bin / t);
-  bool system_has_one = false;
-  for (auto t : {"x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal", "xterm"})
-    system_has_one = system_has_one || platform::find_program(t);
-  if (!system_has_one) {
-    EXPECT_EQ(bench.call("open_terminal", R"({"shell":"bash"})").text,
-              "Failed to open terminal: program not found");
-  }
+  // The machine's own emulators are out of the test's reach.
+  EXPECT_EQ(bench.call("open_terminal", R"({"shell":"bash"})").text,
+            "Failed to open terminal: program not found");
 }
 
 TEST_F(Launch, FilesOpenAsProgramsWithTheirArgumentsOrWithTheirHandler) {

@@ -1,6 +1,6 @@
-// The world of the action tests: HOME and the XDG folders in a temporary folder, a bin folder of
-// stand-in programs first on PATH, desktop entries and mimeapps.list for the stand-ins, and helpers
-// to read what the stand-ins recorded and to count descriptors and children.
+// What the action tests add to the test world: stand-in programs in its stand-in folder (first on
+// PATH), desktop entries and a mimeapps.list that make them the handlers, and helpers to read what
+// the stand-ins recorded and to count descriptors and children.
 #pragma once
 
 #include "commands/dispatcher.h"
@@ -16,8 +16,8 @@
 namespace tsl::testing {
 
 struct ActionWorld {
-  TempDir root;
-  std::filesystem::path bin, records, home;
+  TempDir root;                             // the tests' own files
+  std::filesystem::path bin, records, home; // bin: the test world's stand-in folder
 };
 
 // Set up once per test process, before any GIO call.

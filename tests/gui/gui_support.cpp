@@ -1,6 +1,7 @@
 #include "gui/gui_support.h"
 
 #include "desktop/startup.h"
+#include "support/test_world.h"
 
 #include "json/reader.h"
 #include "json/writer.h"
@@ -90,6 +91,7 @@ void settle(std::chrono::milliseconds time) {
 }
 
 std::unique_ptr<desktop::Application> start_app(std::vector<std::string> args) {
+  testing::share_gui_data();
   auto app = std::make_unique<desktop::Application>(desktop::make_builder(),
                                                     desktop::build_app_context(), std::move(args));
   auto started = app->start();

@@ -7,6 +7,7 @@
 #include "desktop/startup.h"
 #include "support/fake_app.h"
 #include "support/temp_dir.h"
+#include "support/test_world.h"
 #include "json/reader.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,7 @@ public:
       std::filesystem::create_directories(data_dir());
       std::ofstream(data_dir() / "preferences.json") << preferences;
     }
+    share_gui_data();
     setenv("GDK_BACKEND", "x11", 1);
     gtk_init(nullptr, nullptr);
     app = std::make_unique<desktop::Application>(desktop::make_builder(),
