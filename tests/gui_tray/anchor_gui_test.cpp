@@ -17,7 +17,9 @@ TEST(AnchorGui, AutostartHidesMainAndShowsTheDefaultBar) {
   ASSERT_TRUE(wait_until([&] { return g.mapped("anchor"); }));
   const ScreenRect expected{1693, -20, 70, 43};
   EXPECT_TRUE(wait_until([&] { return g.geometry("anchor") == expected; })) << g.geometry("anchor");
-  EXPECT_EQ(g.shape("anchor"), (std::vector<ScreenRect>{{20, 20, 30, 3}}));
+  const std::vector<ScreenRect> bar{{20, 20, 30, 3}};
+  EXPECT_TRUE(wait_until([&] { return g.shape("anchor") == bar; }))
+      << ::testing::PrintToString(g.shape("anchor"));
 
   auto *main = g.window("main");
   ASSERT_TRUE(main);
@@ -99,8 +101,9 @@ TEST(AnchorGui, TheBarOpensItsQuickAccessWindowNextToIt) {
   // Its page sizes it for an empty list and the top edge puts it under the bar.
   const ScreenRect shown{1543, 3, 300, 295};
   EXPECT_TRUE(wait_until([&] {
-    return g.mapped("anchor-quick-access") && g.geometry("anchor-quick-access") == shown;
+    return g.shown("anchor-quick-access") && g.geometry("anchor-quick-access") == shown;
   })) << g.geometry("anchor-quick-access");
+  g.round_trip("anchor-quick-access"); // its last step, taking the focus, is done
   ASSERT_TRUE(g.call("hide_anchor_quick_access")->ok());
   EXPECT_TRUE(wait_until([&] { return !g.mapped("anchor-quick-access"); }));
 }
