@@ -30,10 +30,6 @@ protected:
     EXPECT_EQ(all.size(), 1u) << name;
     return all.empty() ? Argv{} : all[0];
   }
-  void settle() {
-    for (int i = 0; i < 100 && child_count() > 0; ++i)
-      std::this_thread::sleep_for(20ms);
-  }
   Bench bench;
 };
 
@@ -238,14 +234,15 @@ TEST_F(Launch, ManyLaunchesLeaveNoZombieAndNoDescriptor) {
     ASSERT_TRUE(bench.call("get_installed_browsers", "{}").ok);
   };
   once();
-  settle();
+  ASSERT_TRUE(children_gone());
   auto fds = open_descriptor_count();
   for (int i = 0; i < 15; ++i)
     once();
-  settle();
+  EXPECT_TRUE(children_gone());
   EXPECT_EQ(zombie_children(), 0u);
   EXPECT_EQ(child_count(), 0u);
-  EXPECT_EQ(open_descriptor_count(), fds);
+  EXPECT_TRUE(eventually([&] { return open_descriptor_count() == fds; }))
+      << open_descriptor_count() << " descriptors, " << fds << " before";
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -56,6 +57,24 @@ void copy_standin(const fs::path &bin, const std::string &script, const std::str
   fs::permissions(target, fs::perms::owner_all);
 }
 
+// The pipes and pidfds this process holds: what leads to its children.
+std::set<std::string> plumbing() {
+  std::set<std::string> out;
+  for (const auto &e : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    auto target = fs::read_symlink(e.path(), ec).string();
+    if (target.rfind("pipe:", 0) == 0 || target == "anon_inode:[pidfd]")
+      out.insert(e.path().filename().string() + " " + target);
+  }
+  return out;
+}
+
+// Those it was started with (a pipe its parent left open is none of ours).
+const std::set<std::string> &inherited_plumbing() {
+  static const std::set<std::string> at_start = plumbing();
+  return at_start;
+}
+
 } // namespace
 
 ActionWorld &action_world() {
@@ -73,6 +92,7 @@ ActionWorld &action_world() {
     copy_standin(w->bin, "record.sh", "fakeopener");
     write_desktop_entries(*w);
     platform::ignore_sigpipe();
+    inherited_plumbing();
     std::atexit([] {
       std::error_code ec;
       fs::remove_all(action_world().root.path(), ec);
@@ -119,6 +139,16 @@ void clear_records() {
     fs::remove(e.path());
 }
 
+bool eventually(const std::function<bool()> &pred, std::chrono::milliseconds limit) {
+  auto until = std::chrono::steady_clock::now() + limit;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > until)
+      return pred();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
 std::size_t open_descriptor_count() {
   std::size_t n = 0;
   for (const auto &e : fs::directory_iterator("/proc/self/fd")) {
@@ -162,6 +192,10 @@ std::size_t zombie_children() {
 }
 
 std::size_t child_count() { return child_states().size(); }
+
+bool children_gone(std::chrono::milliseconds limit) {
+  return eventually([] { return child_count() == 0 && plumbing() == inherited_plumbing(); }, limit);
+}
 
 std::shared_ptr<CapturedReply> Bench::send(const std::string &name, const std::string &args_json) {
   auto reply = std::make_shared<CapturedReply>();
