@@ -188,6 +188,7 @@ XGeometry x_geometry(desktop::DesktopWindow &window) {
   XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &g.x, &g.y, &child);
   auto extents = cardinal_property(w, "_NET_FRAME_EXTENTS");
   if (extents.size() == 4) {
+    g.frame_known = true;
     g.frame_left = int(extents[0]), g.frame_right = int(extents[1]);
     g.frame_top = int(extents[2]), g.frame_bottom = int(extents[3]);
   }
