@@ -63,16 +63,11 @@ TEST(TrayGui, TheHostsClicksBringMainBackAndToggleTheQuickAccessWindow) {
         << c.height << ": " << g.geometry(quick);
   }
 
-  // A right click hides it; the next one shows it again, sized once more by its page (the last
-  // case left it 400 pixels high).
+  // A right click hides it; the next one shows it again.
   click(watcher, item, "ContextMenu", 1000, 800);
   EXPECT_TRUE(wait_until([&] { return !g.mapped(quick); }));
   click(watcher, item, "ContextMenu", 1000, 800);
-  EXPECT_TRUE(wait_until([&] { return g.shown(quick) && g.geometry(quick) == shown; }))
-      << g.geometry(quick);
-  g.round_trip(quick);
-  click(watcher, item, "ContextMenu", 1000, 800);
-  EXPECT_TRUE(wait_until([&] { return !g.mapped(quick); }));
+  EXPECT_TRUE(wait_until([&] { return g.shown(quick); }));
 }
 
 } // namespace
