@@ -202,9 +202,11 @@ TEST_F(RunCommand, ChildrenGetDefaultSigpipeAndNoDescriptorOfOurs) {
   EXPECT_EQ(r.err, "");
   int leaked = ::open("/dev/null", O_RDONLY); // deliberately without O_CLOEXEC
   ASSERT_GE(leaked, 3);
-  r = run(R"({"shell":"sh","command":"ls /proc/$$/fd | sort -n | tr '\\n' ' '"})");
+  // Listed while the shell runs one plain command: a pipeline or a redirection would show the
+  // shell's own descriptors for it.
+  r = run(R"({"shell":"sh","command":"ls /proc/$$/fd"})");
   ::close(leaked);
-  EXPECT_EQ(r.out, "0 1 2 ");
+  EXPECT_EQ(r.out, "0\n1\n2\n");
 }
 
 TEST_F(RunCommand, ProgramSearchTakesOwnFolderThenAbsolutePathEntries) {
