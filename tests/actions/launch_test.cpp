@@ -31,10 +31,6 @@ protected:
     EXPECT_EQ(all.size(), 1u) << name;
     return all.empty() ? Argv{} : all[0];
   }
-  void settle() {
-    for (int i = 0; i < 100 && child_count() > 0; ++i)
-      std::this_thread::sleep_for(20ms);
-  }
   Bench bench;
 };
 
@@ -110,13 +106,9 @@ TEST_F(Launch, TerminalEmulatorsAreTriedInOrder) {
   EXPECT_EQ(only("xfce4-terminal"), (Argv{"-x", found("bash"), "-c", "bash"}));
   for (auto t : {"xterm", "xfce4-terminal"})
     fs::remove(action_world().bin / t);
-  bool system_has_one = false;
-  for (auto t : {"x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal", "xterm"})
-    system_has_one = system_has_one || platform::find_program(t);
-  if (!system_has_one) {
-    EXPECT_EQ(bench.call("open_terminal", R"({"shell":"bash"})").text,
-              "Failed to open terminal: program not found");
-  }
+  // The machine's own emulators are out of the test's reach.
+  EXPECT_EQ(bench.call("open_terminal", R"({"shell":"bash"})").text,
+            "Failed to open terminal: program not found");
 }
 
 TEST_F(Launch, FilesOpenAsProgramsWithTheirArgumentsOrWithTheirHandler) {
@@ -268,14 +260,15 @@ TEST_F(Launch, ManyLaunchesLeaveNoZombieAndNoDescriptor) {
     ASSERT_TRUE(bench.call("get_installed_browsers", "{}").ok);
   };
   once();
-  settle();
+  ASSERT_TRUE(children_gone());
   auto fds = open_descriptor_count();
   for (int i = 0; i < 15; ++i)
     once();
-  settle();
+  EXPECT_TRUE(children_gone());
   EXPECT_EQ(zombie_children(), 0u);
   EXPECT_EQ(child_count(), 0u);
-  EXPECT_EQ(open_descriptor_count(), fds);
+  EXPECT_TRUE(eventually([&] { return open_descriptor_count() == fds; }))
+      << open_descriptor_count() << " descriptors, " << fds << " before";
 }
 
 } // namespace
