@@ -81,6 +81,57 @@ Result<Url> parse_url(const std::string &text, const std::string *base) {
   return url;
 }
 
+// A reference resolved against the current address. An empty one names that address itself,
+// which curl would turn into its root.
+Result<Url> resolve_location(const std::string &location, const std::string &current) {
+  std::string reference = trim_url(location);
+  if (!reference.empty())
+    return parse_url(reference, &current);
+  CurlUrl u;
+  curl_url_set(u.h, CURLUPART_URL, current.c_str(), 0);
+  curl_url_set(u.h, CURLUPART_FRAGMENT, nullptr, 0);
+  return parse_url(u.get(CURLUPART_URL), nullptr);
+}
+
+std::string base64(std::string_view bytes) {
+  static constexpr char digits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    uint32_t n = static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
+    if (i + 1 < bytes.size())
+      n |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+    if (i + 2 < bytes.size())
+      n |= static_cast<unsigned char>(bytes[i + 2]);
+    out += digits[(n >> 18) & 63];
+    out += digits[(n >> 12) & 63];
+    out += i + 1 < bytes.size() ? digits[(n >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? digits[n & 63] : '=';
+  }
+  return out;
+}
+
+// User information leaves the address and becomes a Basic Authorization field, which then
+// follows the redirect rules of any Authorization field the caller gave.
+std::optional<std::string> take_user_information(Url &url) {
+  CurlUrl u;
+  curl_url_set(u.h, CURLUPART_URL, url.text.c_str(), 0);
+  char *user = nullptr, *password = nullptr;
+  bool has_user = curl_url_get(u.h, CURLUPART_USER, &user, CURLU_URLDECODE) == CURLUE_OK;
+  bool has_password =
+      curl_url_get(u.h, CURLUPART_PASSWORD, &password, CURLU_URLDECODE) == CURLUE_OK;
+  std::string credentials =
+      std::string(has_user ? user : "") + ":" + (has_password ? password : "");
+  curl_free(user);
+  curl_free(password);
+  if (credentials == ":" && !has_password)
+    return std::nullopt;
+  curl_url_set(u.h, CURLUPART_USER, nullptr, 0);
+  curl_url_set(u.h, CURLUPART_PASSWORD, nullptr, 0);
+  url.text = u.get(CURLUPART_URL);
+  return "Basic " + base64(credentials);
+}
+
 // The previous address as a Referer: no user information, no fragment.
 std::string referer_of(const std::string &text) {
   CurlUrl u;
@@ -213,6 +264,8 @@ Result<HttpOutcome> http_exchange(const HttpRequest &request) {
 
   std::string method = request.method;
   auto headers = request.headers;
+  if (auto authorization = take_user_information(*url))
+    headers.insert(headers.begin(), {"Authorization", std::move(*authorization)});
   std::optional<std::string> referer;
   for (int redirects = 0;; ++redirects) {
     CURL *h = thread_handle();
@@ -269,7 +322,7 @@ Result<HttpOutcome> http_exchange(const HttpRequest &request) {
       return failed(rc == CURLE_OK ? "no response" : why);
 
     if (hop.stop_at_head) {
-      auto target = parse_url(*hop.location, &url->text);
+      auto target = resolve_location(*hop.location, url->text);
       if (!target) {
         // A Location that is no URL at all leaves this answer as the final one; a URL of
         // another scheme fails the request.

@@ -65,6 +65,13 @@ void route(const HttpRequestSeen &req, int fd, int port) {
   if (t == "/to-localhost")
     return HttpServer::respond(fd, 302, "",
                                {"Location: http://localhost:" + std::to_string(port) + "/echo"});
+  if (t == "/to-self-absolute")
+    return HttpServer::respond(fd, 302, "",
+                               {"Location: http://127.0.0.1:" + std::to_string(port) + "/echo"});
+  if (t == "/to-echo")
+    return HttpServer::respond(fd, 302, "", {"Location: /echo"});
+  if (t == "/empty-location")
+    return HttpServer::respond(fd, 302, "", {"Location:"});
   if (t == "/to-ftp")
     return HttpServer::respond(fd, 302, "", {"Location: ftp://127.0.0.1/file"});
   if (t == "/no-location")
@@ -361,6 +368,53 @@ TEST_F(MonitorHttp, UserInformationBecomesBasicAuthorizationAndProxiesComeFromTh
   unsetenv("http_proxy");
   EXPECT_EQ(m.status, 404u);
   EXPECT_EQ(server.requests().back().target, "http://tessaline-proxied.invalid/status/204");
+}
+
+} // namespace
+
+namespace {
+
+// The user information becomes an Authorization field of the request, so it follows the rules of
+// one: kept while host and port stay, whether the Location is relative or absolute.
+TEST_F(MonitorHttp, BasicAuthorizationFromTheAddressStaysWithItsHost) {
+  struct Case {
+    const char *user_info, *path;
+    std::optional<std::string> authorization;
+  };
+  const Case cases[] = {
+      {"user:pw", "/echo", "Basic dXNlcjpwdw=="},
+      {"user:pw", "/to-echo", "Basic dXNlcjpwdw=="},
+      {"user:pw", "/to-self-absolute", "Basic dXNlcjpwdw=="},
+      {"us%40er:p%3Aw", "/to-self-absolute", "Basic dXNAZXI6cDp3"},
+      {"user", "/echo", "Basic dXNlcjo="},
+      {"user:pw", "/to-localhost", std::nullopt},
+  };
+  for (const auto &c : cases) {
+    auto m = monitor("http://" + std::string(c.user_info) +
+                     "@127.0.0.1:" + std::to_string(server.port()) + c.path);
+    EXPECT_EQ(m.status, 200u) << c.path;
+    auto seen = server.requests().back();
+    EXPECT_EQ(seen.target, "/echo");
+    auto found = seen.headers.find("authorization");
+    EXPECT_EQ(found == seen.headers.end() ? std::nullopt : std::optional(found->second),
+              c.authorization)
+        << c.user_info << " " << c.path;
+  }
+}
+
+// An empty Location names the current address itself: the request goes round until the
+// redirect limit ends it.
+TEST_F(MonitorHttp, AnEmptyLocationLoopsBackToTheSameAddress) {
+  auto before = server.requests().size();
+  auto m = monitor(server.url("/empty-location"));
+  EXPECT_FALSE(m.success);
+  EXPECT_EQ(m.status, std::nullopt);
+  ASSERT_TRUE(m.error);
+  EXPECT_NE(m.error->find("redirect"), std::string::npos) << *m.error;
+  auto seen = server.requests();
+  ASSERT_EQ(seen.size() - before, 10u);
+  for (auto i = before; i < seen.size(); ++i)
+    EXPECT_EQ(seen[i].target, "/empty-location");
 }
 
 } // namespace
