@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <netinet/in.h>
 #include <sys/wait.h>
 #include <thread>
@@ -115,6 +116,18 @@ void route(const HttpRequestSeen &req, int fd, int port) {
 class MonitorHttp : public ::testing::Test {
 protected:
   void SetUp() override { action_world(); }
+  // The function itself, with a CA file of the test's, waited for.
+  Result<std::string> monitor_with(const actions::MonitorRequest &request,
+                                   const std::optional<std::string> &ca_file) {
+    std::promise<Result<std::string>> answer;
+    auto started = actions::monitor_http(bench.pool.io(), request, ca_file,
+                                         [&](Result<std::string> a) { answer.set_value(a); });
+    if (!started)
+      return std::move(started).take_error();
+    auto future = answer.get_future();
+    EXPECT_EQ(future.wait_for(30s), std::future_status::ready);
+    return future.get();
+  }
   Monitor monitor(const std::string &url, const std::string &method = "GET",
                   const std::string &extra = "") {
     auto a = bench.call("monitor_http", R"({"url":)" + json::quote(url) + R"(,"method":")" +
@@ -178,13 +191,12 @@ TEST_F(MonitorHttp, MethodsAndHeaders) {
   EXPECT_EQ(seen.headers.count("x-empty"), 1u);
   EXPECT_EQ(seen.headers["x-tab"], "a\tb");
 
-  // One thread's requests share its HTTP handle: nothing of the one before may reach the next.
+  // Nothing of one request reaches the next.
   actions::MonitorRequest with{server.url("/echo"), "POST",
                                std::map<std::string, std::string>{{"Authorization", "Basic eDp5"}},
                                std::nullopt};
-  ASSERT_TRUE(actions::monitor_http(with, std::nullopt));
-  ASSERT_TRUE(actions::monitor_http({server.url("/echo"), "GET", std::nullopt, std::nullopt},
-                                    std::nullopt));
+  ASSERT_TRUE(monitor_with(with, std::nullopt));
+  ASSERT_TRUE(monitor_with({server.url("/echo"), "GET", std::nullopt, std::nullopt}, std::nullopt));
   seen = server.requests().back();
   EXPECT_EQ(seen.method, "GET");
   EXPECT_EQ(seen.headers.count("authorization"), 0u);
@@ -320,7 +332,7 @@ TEST_F(MonitorHttp, TlsIsVerifiedAgainstTheGivenCertificate) {
   actions::MonitorRequest request{url, "GET", std::nullopt, 5};
   std::string answer;
   for (int i = 0; i < 100; ++i) {
-    answer = *actions::monitor_http(request, (dir / "cert.pem").string());
+    answer = *monitor_with(request, (dir / "cert.pem").string());
     if (answer.find("\"statusCode\":200") != std::string::npos)
       break;
     std::this_thread::sleep_for(50ms);
@@ -329,14 +341,14 @@ TEST_F(MonitorHttp, TlsIsVerifiedAgainstTheGivenCertificate) {
   EXPECT_EQ(trusted.status, 200u) << answer;
   EXPECT_TRUE(trusted.success);
   // The system store does not know the test's certificate.
-  auto untrusted = parse_monitor(*actions::monitor_http(request, std::nullopt));
+  auto untrusted = parse_monitor(*monitor_with(request, std::nullopt));
   EXPECT_EQ(untrusted.status, std::nullopt);
   EXPECT_TRUE(untrusted.error);
   ::kill(pid, SIGTERM);
   ::waitpid(pid, nullptr, 0);
 }
 
-// A pool worker keeps its HTTP handle while it lives; once the pool is gone every descriptor the
+// The io_context keeps its HTTP client while it lives; once the pool is gone every descriptor the
 // requests used must be closed.
 TEST_F(MonitorHttp, ManyRequestsLeaveNoDescriptorBehind) {
   auto fds = open_descriptor_count();
