@@ -3,6 +3,9 @@
 #include "core/log.h"
 
 #include <asio/posix/stream_descriptor.hpp>
+#include <asio/post.hpp>
+
+#include <unistd.h>
 
 namespace tsl::platform {
 
@@ -53,6 +56,8 @@ void CurlMulti::shutdown() {
 bool CurlMulti::add(CURL *easy, std::function<void(CURLcode)> done) {
   if (!m_multi || m_down)
     return false;
+  curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, on_close);
+  curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
   m_transfers.emplace(easy, std::move(done));
   if (curl_multi_add_handle(m_multi, easy) != CURLM_OK) {
     m_transfers.erase(easy);
@@ -63,16 +68,25 @@ bool CurlMulti::add(CURL *easy, std::function<void(CURLcode)> done) {
 
 int CurlMulti::on_socket(CURL *, curl_socket_t fd, int what, void *self, void *) {
   auto &multi = *static_cast<CurlMulti *>(self);
-  if (what == CURL_POLL_REMOVE) {
-    // Called before curl closes the socket: stop watching a number the system may hand out again.
-    if (auto it = multi.m_sockets.find(fd); it != multi.m_sockets.end()) {
-      it->second->descriptor.release();
-      multi.m_sockets.erase(it);
-    }
-  } else if (!multi.m_down) {
+  if (what == CURL_POLL_REMOVE)
+    multi.forget(fd);
+  else if (!multi.m_down)
     multi.watch(fd, what);
-  }
   return 0;
+}
+
+// A closed socket's number is soon handed out again, maybe to another watcher of the same event
+// loop: it must leave the watch list before it is closed.
+int CurlMulti::on_close(void *self, curl_socket_t fd) {
+  static_cast<CurlMulti *>(self)->forget(fd);
+  return ::close(fd);
+}
+
+void CurlMulti::forget(curl_socket_t fd) {
+  if (auto it = m_sockets.find(fd); it != m_sockets.end()) {
+    it->second->descriptor.release();
+    m_sockets.erase(it);
+  }
 }
 
 void CurlMulti::watch(curl_socket_t fd, int what) {
@@ -122,16 +136,51 @@ int CurlMulti::on_timer(CURLM *, long timeout_ms, void *self) {
   if (multi.m_down)
     return 0;
   if (timeout_ms < 0) {
-    multi.m_timer.cancel();
+    multi.m_wanted.reset();
     return 0;
   }
-  // Never act from inside curl's own call: the timer's handler runs after it returns.
-  multi.m_timer.expires_after(std::chrono::milliseconds(timeout_ms));
-  multi.m_timer.async_wait([&multi](const asio::error_code &ec) {
-    if (!ec)
-      multi.act(CURL_SOCKET_TIMEOUT, 0);
-  });
+  auto now = std::chrono::steady_clock::now();
+  multi.m_wanted = now + std::chrono::milliseconds(timeout_ms);
+  if (timeout_ms == 0) {
+    // Never act from inside curl's own call: the strand runs this once the call has returned.
+    if (!multi.m_kicked) {
+      multi.m_kicked = true;
+      asio::post(multi.m_strand, [&multi] {
+        multi.m_kicked = false;
+        multi.time_out_due();
+      });
+    }
+  } else if (!multi.m_armed || *multi.m_armed > *multi.m_wanted) {
+    multi.arm_timer(*multi.m_wanted);
+  }
   return 0;
+}
+
+void CurlMulti::arm_timer(std::chrono::steady_clock::time_point at) {
+  m_armed = at;
+  m_timer.expires_at(at);
+  m_timer.async_wait([this](const asio::error_code &ec) {
+    if (ec)
+      return; // set again meanwhile
+    m_armed.reset();
+    time_out_due();
+  });
+}
+
+void CurlMulti::time_out_due() {
+  if (m_down || !m_wanted)
+    return;
+  if (std::chrono::steady_clock::now() < *m_wanted) {
+    if (!m_armed || *m_armed > *m_wanted)
+      arm_timer(*m_wanted);
+    return;
+  }
+  auto due = *m_wanted;
+  act(CURL_SOCKET_TIMEOUT, 0);
+  // curl names its next time-out while it acts, or -1 for none. When it names nothing, its own
+  // clock did not yet see this one due: try again a moment later.
+  if (m_wanted == due && !m_down)
+    arm_timer(std::chrono::steady_clock::now() + std::chrono::milliseconds(1));
 }
 
 void CurlMulti::act(curl_socket_t fd, int events) {

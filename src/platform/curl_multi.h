@@ -8,8 +8,10 @@
 #include <asio/strand.hpp>
 #include <curl/curl.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 namespace tsl::platform {
@@ -37,15 +39,25 @@ private:
   // Ending the io_context drops every transfer unanswered: nobody is left to hear it.
   void shutdown() override;
   static int on_socket(CURL *easy, curl_socket_t fd, int what, void *self, void *socket);
+  static int on_close(void *self, curl_socket_t fd);
+  void forget(curl_socket_t fd);
   static int on_timer(CURLM *multi, long timeout_ms, void *self);
   void watch(curl_socket_t fd, int what);
   void arm(const std::shared_ptr<Socket> &socket);
   void act(curl_socket_t fd, int events);
   void finish_ended();
+  void arm_timer(std::chrono::steady_clock::time_point at);
+  void time_out_due();
 
   CURLM *m_multi = nullptr;
   Strand m_strand;
+  // Setting a timer costs a system call, a dear one on virtual machines, and curl moves its
+  // deadline at nearly every step: the timer is only ever moved earlier. When it goes off before
+  // curl's wish it is set again; when curl wants nothing any more it goes off unheeded.
   asio::steady_timer m_timer;
+  std::optional<std::chrono::steady_clock::time_point> m_wanted; // curl's next time-out
+  std::optional<std::chrono::steady_clock::time_point> m_armed;  // when the timer goes off
+  bool m_kicked = false;                                         // a time-out of now is posted
   std::unordered_map<curl_socket_t, std::shared_ptr<Socket>> m_sockets;
   std::unordered_map<CURL *, std::function<void(CURLcode)>> m_transfers;
   bool m_down = false;

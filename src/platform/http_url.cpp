@@ -103,6 +103,8 @@ Result<Url> resolve_location(const std::string &location, const std::string &cur
 }
 
 std::optional<std::string> take_user_information(Url &url) {
+  if (url.text.find('@') == std::string::npos)
+    return std::nullopt;
   CurlUrl u;
   curl_url_set(u.h, CURLUPART_URL, url.text.c_str(), 0);
   char *user = nullptr, *password = nullptr;

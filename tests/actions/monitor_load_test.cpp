@@ -136,3 +136,39 @@ TEST(MonitorHttpLoad, AThousandAtOnceAnswerWithinTheirTimeOutCountedFromTheirArr
 }
 
 } // namespace
+
+namespace {
+
+// The program may end while monitors wait: their requests are dropped with everything they hold.
+TEST(MonitorHttpLoad, AnEventLoopEndingMidRequestLeavesNothingBehind) {
+  action_world();
+  HttpServer server{[](const HttpRequestSeen &, int fd) {
+    char byte;
+    while (::recv(fd, &byte, 1, 0) > 0) {
+    }
+  }};
+  auto descriptors_before = open_descriptor_count();
+  std::vector<std::shared_ptr<TimedReply>> replies;
+  {
+    Bench bench;
+    std::string args = R"({"url":)" + json::quote(server.url("/held")) + R"(,"method":"GET"})";
+    for (int i = 0; i < 50; ++i) {
+      replies.push_back(std::make_shared<TimedReply>());
+      commands::Call call{"monitor_http", *json::parse(args, json::Mode::Arguments), "main",
+                          std::make_shared<commands::Answer>(replies.back())};
+      ASSERT_TRUE(bench.dispatcher.invoke_handler(call));
+    }
+    auto until = Clock::now() + 10s;
+    while (server.requests().size() < 50 && Clock::now() < until)
+      std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(server.requests().size(), 50u);
+  }
+  for (auto &r : replies)
+    EXPECT_FALSE(r->answered());
+  auto until = Clock::now() + 5s;
+  while (open_descriptor_count() != descriptors_before && Clock::now() < until)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(open_descriptor_count(), descriptors_before);
+}
+
+} // namespace
