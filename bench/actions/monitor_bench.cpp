@@ -5,6 +5,9 @@
 // - ten thousand monitor_http calls at once against a server that answers each after a second,
 //   with the threads and descriptors counted before, during and after.
 // The program's diagnostic lines go to the error stream: run it as `monitor_bench 2>/dev/null`.
+// Pinned to one CPU (taskset -c 2 monitor_bench, the server inherits it) the hand-overs between
+// threads cost what they cost on hardware; unpinned, on a virtual machine, each cross-CPU wake-up
+// costs tens of microseconds, which BM_event_loop_round_trip shows by itself.
 #include "commands/dispatcher.h"
 #include "platform/process.h"
 #include "program/command_table.h"
