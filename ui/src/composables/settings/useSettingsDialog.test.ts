@@ -77,4 +77,15 @@ describe("settings dialog logic", () => {
     expect(fake.callsOf("toggle_anchor_window")).toEqual([{ show: true }]);
     expect(usePreferences().preferences.value.anchor).toEqual({ ...stored.anchor, show: true });
   });
+
+  it("still switches the bar when the stored preferences cannot be read", async () => {
+    fake
+      .on("load_preferences", () => {
+        throw "Failed to read preferences file: Permission denied (os error 13)";
+      })
+      .on("toggle_anchor_window", () => null);
+    await useSettingsDialog().setAnchorShown(false);
+    expect(usePreferences().preferences.value.anchor.show).toBe(false);
+    expect(fake.callsOf("toggle_anchor_window")).toEqual([{ show: false }]);
+  });
 });

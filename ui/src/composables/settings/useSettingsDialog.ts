@@ -72,7 +72,9 @@ export function useSettingsDialog() {
       preferences.value = { ...preferences.value, anchor };
       await invoke("save_preferences", { preferences: { ...stored, anchor } });
     } catch (error) {
+      // The switch still works: the page's copy carries the choice to its next save.
       console.error("Failed to save anchor preference:", error);
+      preferences.value = { ...preferences.value, anchor: { ...preferences.value.anchor, show } };
     }
     try {
       await invoke("toggle_anchor_window", { show });
