@@ -16,10 +16,14 @@ export function useAnchorBar() {
   let cursorTimer: ReturnType<typeof setTimeout> | undefined;
 
   async function start(): Promise<void> {
-    const prefs = await usePreferences().loadPreferences();
     const root = document.documentElement.style;
-    if (prefs.anchor.color) root.setProperty("--anchor-color", prefs.anchor.color);
-    else root.removeProperty("--anchor-color");
+    const before = root.getPropertyValue("--anchor-color");
+    const prefs = await usePreferences().loadPreferences();
+    // A colour the native side sent while the preferences loaded is newer than the stored one.
+    if (root.getPropertyValue("--anchor-color") === before) {
+      if (prefs.anchor.color) root.setProperty("--anchor-color", prefs.anchor.color);
+      else root.removeProperty("--anchor-color");
+    }
     edge.value = storedEdge(prefs.anchor.edge);
     try {
       await invoke("update_anchor_window", {

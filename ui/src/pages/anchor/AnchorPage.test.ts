@@ -52,6 +52,14 @@ describe("anchor page", () => {
     wrapper.unmount();
   });
 
+  it("keeps a colour the native side sent while the preferences loaded", async () => {
+    const wrapper = mount(AnchorPage, { attachTo: document.body });
+    document.documentElement.style.setProperty("--anchor-color", "rgb(1, 2, 3)");
+    await flushPromises();
+    expect(document.documentElement.style.getPropertyValue("--anchor-color")).toBe("rgb(1, 2, 3)");
+    wrapper.unmount();
+  });
+
   it("opens quick access after 300 ms of rest, never when left or pressed before", async () => {
     const { wrapper, bar } = await mountPage();
     await bar.trigger("mouseenter");
