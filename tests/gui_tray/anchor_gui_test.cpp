@@ -78,8 +78,9 @@ TEST(AnchorGui, ToggleMapsTheSameWindowAndScriptsReachThePage) {
 
   ASSERT_TRUE(g.call("update_anchor_color", R"x({"color":"rgb(1, 2, 3)"})x")->ok());
   EXPECT_TRUE(wait_until([&] {
+    // The bar draws its gradient from this colour.
     return g.eval("anchor", "getComputedStyle(document.querySelector('.anchor-clickable'))"
-                            ".backgroundColor") == "\"rgb(1, 2, 3)\"";
+                            ".getPropertyValue('--bar').trim()") == "\"rgb(1, 2, 3)\"";
   }));
   ASSERT_TRUE(g.call("update_anchor_color", R"({"color":""})")->ok());
   EXPECT_TRUE(wait_until([&] {
