@@ -48,6 +48,8 @@ export function useWorkspaceTabs({ store, dialog, runtime }: TabsInput) {
     }
   }
 
+  /** Also the answer to dragenter: WebKit answers the motion that enters an element with the
+   * dragenter alone, and a drop right after it counts only when that dragenter was accepted. */
   function onDragOver(event: DragEvent, workspace: PageWorkspace): void {
     event.preventDefault();
     if (event.dataTransfer) event.dataTransfer.dropEffect = "move";
