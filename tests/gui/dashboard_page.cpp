@@ -118,6 +118,26 @@ RootRect MainPage::rect(const std::string &selector) {
   return r ? to_root(*m_main, *r) : RootRect{};
 }
 
+RootRect MainPage::rect_with_text(const std::string &selector, const std::string &text) {
+  auto r =
+      value("(() => { const e = Array.from(document.querySelectorAll(" + json::quote(selector) +
+            ")).find((e) => e.textContent.trim() === " + json::quote(text) +
+            "); if (!e) return null; const r = e.getBoundingClientRect(); "
+            "return [r.x, r.y, r.width, r.height]; })()");
+  if (!r || !r->is_array() || r->as_array().size() != 4) {
+    ADD_FAILURE() << "no element " << selector << " reading \"" << text << "\"";
+    return {};
+  }
+  const auto &a = r->as_array();
+  return to_root(*m_main,
+                 PageRect{a[0].as_double(), a[1].as_double(), a[2].as_double(), a[3].as_double()});
+}
+
+void MainPage::click(const std::string &selector) {
+  auto r = rect(selector);
+  x_click(r.centre().x, r.centre().y);
+}
+
 std::optional<json::Value> MainPage::workspace_file(const std::string &id) {
   return read_record(m_home.data_dir() / "workspaces" / (id + ".json"));
 }

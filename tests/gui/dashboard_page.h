@@ -65,6 +65,10 @@ public:
   bool wait_for(const std::string &expression, std::chrono::milliseconds limit = 20s);
   // The root rectangle of the first element matching the selector (a failure when none).
   RootRect rect(const std::string &selector);
+  // The root rectangle of the first element matching the selector whose text, trimmed, is `text`.
+  RootRect rect_with_text(const std::string &selector, const std::string &text);
+  // A left click in the middle of the first element matching the selector.
+  void click(const std::string &selector);
   // The workspace record as its file holds it.
   std::optional<json::Value> workspace_file(const std::string &id);
   std::optional<json::Value> preferences_file();

@@ -9,6 +9,10 @@ export interface EventMap {
   "window:close-requested": null;
   /** True when this window gains the focus, false when it loses it. */
   "window:focus-changed": boolean;
+  /** A download this page started was saved: the file's path. */
+  "download-finished": string;
+  /** A download this page started was not saved: the error text. */
+  "download-failed": string;
   [sessionEvent: `terminal-output-${string}`]: TerminalOutput;
 }
 
