@@ -89,10 +89,11 @@ MainPage::MainPage(PrivateHome &home, size_t tabs) : m_home(home) {
   const std::string count = "document.querySelectorAll('.workspace-tabs .tab[data-workspace-id]')"
                             ".length === " +
                             std::to_string(tabs);
-  m_ready =
-      poll([&] { return x_geometry(*m_main).viewable && is_active(*m_main); }) && wait_for(count);
+  const bool shown = poll([&] { return x_geometry(*m_main).viewable && is_active(*m_main); });
+  m_ready = shown && wait_for(count);
   if (!m_ready)
-    ADD_FAILURE() << "the main page never showed " << tabs << " tabs";
+    ADD_FAILURE() << (shown ? "the main page never showed " + std::to_string(tabs) + " tabs"
+                            : std::string("the main window was never shown and active"));
 }
 
 MainPage::~MainPage() = default;
