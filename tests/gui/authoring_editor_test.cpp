@@ -64,6 +64,28 @@ TEST_F(AuthoringTest, ANewCommandWidgetIsStoredAsTheEditorShowedIt) {
   EXPECT_EQ(number_of(look, "borderRadius"), 8);
 }
 
+TEST_F(AuthoringTest, EveryActionFormFitsTheEditorOfTheFirstWindowSize) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_EQ(x_geometry(*main).width, 800u);
+  ASSERT_TRUE(page->click(el::css(".add-widget-btn")));
+  const std::string body = el::css(".editor-body");
+  for (const char *card :
+       {"Command", "HTTP Monitoring", "File/Directory/Program", "Open Browser", "None"}) {
+    SCOPED_TRACE(card);
+    if (page->js("return Boolean(" + el::css(".action-current button") + ");") == "true") {
+      ASSERT_TRUE(page->click(el::with_text(".action-current button", "Change")));
+    }
+    ASSERT_TRUE(page->click(el::with_text(".type-card .type-label", card)));
+    // Nothing hides behind a sideways scroll, the Quick Access box with its help button too.
+    EXPECT_TRUE(page->wait_until("(" + body + ").scrollWidth <= (" + body + ").clientWidth"))
+        << page->js("return [(" + body + ").scrollWidth, (" + body + ").clientWidth];")
+               .value_or("");
+    if (std::string(card) != "None") {
+      EXPECT_TRUE(page->reveal(el::css(".quick-access-toggle .help-button")));
+    }
+  }
+}
+
 // A monitor widget of the user's, the only one of the workspace.
 void seed_monitor_widget(const std::filesystem::path &workspace_file) {
   std::ofstream(workspace_file) << R"json({"id": "ws-authoring", "name": "Authoring", "widgets": [
