@@ -86,6 +86,24 @@ TEST_F(AuthoringTest, EveryActionFormFitsTheEditorOfTheFirstWindowSize) {
   }
 }
 
+TEST_F(AuthoringTest, TheEditorsListsTakeTheThemeColoursInTheDarkTheme) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_TRUE(page->click(el::css(".theme-switcher button[title='Dark Theme']")));
+  ASSERT_TRUE(page->wait_until("getComputedStyle(document.documentElement)"
+                               ".getPropertyValue('--bg-primary').trim() === '#1f2937'"));
+  ASSERT_TRUE(page->click(el::css(".add-widget-btn")));
+  ASSERT_TRUE(page->click(el::with_text(".type-card .type-label", "Command")));
+  // The field's own ground, just inside its frame and clear of its text: the theme's, not a
+  // light one drawn by the toolkit under light text.
+  for (const char *label : {"Shell Type", "Validation"}) {
+    SCOPED_TRACE(label);
+    auto rect = page->reveal(el::field(label));
+    ASSERT_TRUE(rect);
+    settle(100ms);
+    EXPECT_EQ(screen_colour({rect->x + 4, rect->y + rect->height / 2}), "#1f2937");
+  }
+}
+
 // A monitor widget of the user's, the only one of the workspace.
 void seed_monitor_widget(const std::filesystem::path &workspace_file) {
   std::ofstream(workspace_file) << R"json({"id": "ws-authoring", "name": "Authoring", "widgets": [
