@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -116,6 +117,49 @@ TEST_F(Sessions, OutputIsChunkedAndLineEndsBecomeCrLf) {
   EXPECT_NE(stream_of("s2", "stderr").find("E"), std::string::npos);
   // Payload members in alphabetical order.
   EXPECT_EQ(bench.app.events().front().payload.rfind("{\"data\":", 0), 0u);
+}
+
+TEST_F(Sessions, ExitComesAfterEveryOutputOfTheSession) {
+  // Each shell leaves far more in its pipes than one read takes just before it ends.
+  struct Case {
+    const char *id, *command;
+    std::size_t out, err; // how many Z on stdout and Y on stderr
+  };
+  const Case cases[] = {
+      {"order-out", "head -c 100000 /dev/zero | tr '\\0' Z; exit 3", 100000, 0},
+      {"order-err", "head -c 70000 /dev/zero | tr '\\0' Y >&2; exit 3", 0, 70000},
+      {"order-both",
+       "head -c 100000 /dev/zero | tr '\\0' Z; head -c 70000 /dev/zero | tr '\\0' Y >&2; exit 3",
+       100000, 70000},
+  };
+  for (const auto &c : cases)
+    ASSERT_TRUE(start(c.id, "sh", c.command).ok);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(exit_payload(c.id));
+    // What came before the exit event, stream by stream, without the shell's own messages.
+    std::size_t out = 0, err = 0, after_exit = 0;
+    bool exited = false;
+    for (const auto &e : bench.app.events()) {
+      if (e.name != std::string("terminal-output-") + c.id)
+        continue;
+      auto v = json::parse(e.payload, json::Mode::Arguments);
+      auto type = v->find("type")->as_string();
+      if (type == "exit") {
+        EXPECT_EQ(e.payload, R"({"code":3,"success":false,"type":"exit"})");
+        exited = true;
+      } else if (exited) {
+        ++after_exit;
+      } else {
+        auto data = v->find("data")->as_string();
+        (type == "stdout" ? out : err) +=
+            std::count(data.begin(), data.end(), type == "stdout" ? 'Z' : 'Y');
+      }
+    }
+    EXPECT_EQ(after_exit, 0u) << "output events after the exit event";
+    EXPECT_EQ(out, c.out);
+    EXPECT_EQ(err, c.err);
+  }
 }
 
 TEST_F(Sessions, StartFailuresRejectAndSendNothing) {
