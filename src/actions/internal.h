@@ -5,7 +5,7 @@
 
 namespace tsl::actions {
 
-Result<std::string> execute_command(commands::Context &c);
+void execute_command(commands::Context &c, std::shared_ptr<commands::Answer> answer);
 Result<std::string> execute_command_stream(commands::Context &c);
 Result<std::string> send_terminal_input(commands::Context &c);
 Result<std::string> open_terminal(commands::Context &c);
