@@ -7,7 +7,7 @@ namespace tsl::actions {
 
 void execute_command(commands::Context &c, std::shared_ptr<commands::Answer> answer);
 Result<std::string> execute_command_stream(commands::Context &c);
-Result<std::string> send_terminal_input(commands::Context &c);
+void send_terminal_input(commands::Context &c, std::shared_ptr<commands::Answer> answer);
 Result<std::string> open_terminal(commands::Context &c);
 Result<std::string> open_file(commands::Context &c);
 Result<std::string> validate_command_security(commands::Context &c);

@@ -1,7 +1,8 @@
 // Streamed sessions: a long-lived shell whose output goes to the pages as "terminal-output-<id>"
-// events and whose input comes from send_terminal_input. The session table's lock guards only the
-// map: writes go through each session's own queue, so a shell that does not read its input holds
-// up nothing but the input to that same shell, and inputs to one shell keep their order.
+// events and whose input comes from send_terminal_input, all of it on the io context: no thread
+// waits while a shell runs or a write waits. The session table's lock guards only the map: writes
+// go through each session's own queue, so a shell that does not read its input holds up nothing
+// but the input to that same shell, and inputs to one shell keep their order.
 #include "actions/actions.h"
 #include "actions/internal.h"
 #include "actions/shell_run_args.h"
@@ -20,9 +21,9 @@
 
 #include <deque>
 #include <filesystem>
-#include <future>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace tsl::actions {
 
@@ -239,6 +240,27 @@ void write_initial_input(asio::io_context &io, std::string id, std::shared_ptr<I
   });
 }
 
+// The answer to one send_terminal_input: given when the write ends, or as a broken pipe when the
+// run time shut down before it could.
+class Written {
+public:
+  explicit Written(std::shared_ptr<commands::Answer> answer) : m_answer(std::move(answer)) {}
+  ~Written() {
+    if (m_answer)
+      answer(fail(platform::os_error_text(EPIPE)));
+  }
+  void answer(Result<void> r) {
+    auto answer = std::exchange(m_answer, nullptr);
+    if (r)
+      answer->resolve("null");
+    else
+      answer->reject("Failed to write to stdin: " + r.error());
+  }
+
+private:
+  std::shared_ptr<commands::Answer> m_answer;
+};
+
 } // namespace
 
 Result<std::string> execute_command_stream(commands::Context &c) {
@@ -312,13 +334,13 @@ Result<std::string> execute_command_stream(commands::Context &c) {
   return std::string("null");
 }
 
-Result<std::string> send_terminal_input(commands::Context &c) {
+void send_terminal_input(commands::Context &c, std::shared_ptr<commands::Answer> answer) {
   auto id = c.args.text("sessionId");
   if (!id)
-    return std::move(id).take_error();
+    return answer->reject(id.error());
   auto text = c.args.text("input");
   if (!text)
-    return std::move(text).take_error();
+    return answer->reject(text.error());
 
   std::shared_ptr<Input> input;
   {
@@ -326,22 +348,12 @@ Result<std::string> send_terminal_input(commands::Context &c) {
     std::lock_guard lock(table.mutex);
     auto it = table.sessions.find(*id);
     if (it == table.sessions.end())
-      return fail("No active process found for session: " + *id);
+      return answer->reject("No active process found for session: " + *id);
     input = it->second;
   }
-  // Only this call waits while the shell does not read; pipes need no flush.
-  auto written = std::make_shared<std::promise<Result<void>>>();
-  auto future = written->get_future();
-  input->write(std::move(*text), [written](Result<void> r) { written->set_value(std::move(r)); });
-  Result<void> result = fail(platform::os_error_text(EPIPE));
-  try {
-    result = future.get();
-  } catch (const std::future_error &) {
-    // the run time shut down before the write ended
-  }
-  if (!result)
-    return fail("Failed to write to stdin: " + result.error());
-  return std::string("null");
+  // Answered when the write ends, while no thread waits for it; pipes need no flush.
+  input->write(std::move(*text), [written = std::make_shared<Written>(std::move(answer))](
+                                     Result<void> r) { written->answer(std::move(r)); });
 }
 
 } // namespace tsl::actions

@@ -239,6 +239,46 @@ TEST_F(Sessions, AShellThatDoesNotReadHoldsUpNoOtherSession) {
   EXPECT_EQ(blocked->text().rfind("Failed to write to stdin: ", 0), 0u) << blocked->text();
 }
 
+TEST_F(Sessions, RunningShellsAndWaitingWritesHoldNoWorker) {
+  // One worker for every command: a session or a write that held it would stop all the rest.
+  Bench one(1);
+  auto pid_file = action_world().root.path() / "deaf.pid";
+  auto start_in = [&](const std::string &id, const std::string &command) {
+    return one.call("execute_command_stream",
+                    R"({"sessionId":")" + id + R"(","shell":"sh","command":)" +
+                        json::quote(command) + "}",
+                    10s);
+  };
+  ASSERT_TRUE(start_in("deaf", "echo $$ > " + pid_file.string() + "; sleep 600").ok);
+  for (int i = 0; i < 200 && !fs::exists(pid_file); ++i)
+    std::this_thread::sleep_for(20ms);
+  std::this_thread::sleep_for(100ms);
+  pid_t pid = 0;
+  std::ifstream(pid_file) >> pid;
+  ASSERT_GT(pid, 0);
+  // Ends the deaf shell (by its own pid) also when a check below fails, before the pool goes.
+  struct Ender {
+    pid_t pid;
+    ~Ender() { ::kill(-pid, SIGKILL); }
+  } ender{pid};
+
+  auto blocked = one.send("send_terminal_input", R"({"sessionId":"deaf","input":)" +
+                                                     json::quote(std::string(1 << 20, 'x')) + "}");
+  for (int i = 0; i < 3; ++i) {
+    auto id = "next" + std::to_string(i);
+    auto started = start_in(id, "read line; echo got-$line; exit 0");
+    EXPECT_TRUE(started.ok) << started.text;
+    auto typed =
+        one.call("send_terminal_input", R"({"sessionId":")" + id + R"(","input":"word\n"})", 10s);
+    EXPECT_TRUE(typed.ok) << typed.text;
+  }
+  EXPECT_FALSE(blocked->answered());
+
+  ::kill(-pid, SIGKILL);
+  ASSERT_TRUE(blocked->wait(10s));
+  EXPECT_EQ(blocked->text().rfind("Failed to write to stdin: ", 0), 0u) << blocked->text();
+}
+
 TEST_F(Sessions, ASecondStartUnderTheSameIdTakesTheEntry) {
   ASSERT_TRUE(start("dup", "sh", "read line; echo first-got-$line").ok);
   std::this_thread::sleep_for(700ms); // the first input has been read
