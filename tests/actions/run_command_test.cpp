@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -252,6 +253,32 @@ TEST_F(RunCommand, ChildrenGetDefaultSigpipeAndNoDescriptorOfOurs) {
   r = run(R"({"shell":"sh","command":"ls /proc/$$/fd | sort -n | tr '\\n' ' '"})");
   ::close(leaked);
   EXPECT_EQ(r.out, "0 1 2 ");
+}
+
+TEST_F(RunCommand, ChildrenGetTheDescriptorLimitTheProgramStartedWith) {
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  ASSERT_GT(limit.rlim_max, 600u);
+  // Started with a soft limit below the hard one, as desktop sessions start programs.
+  rlimit low{600, limit.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  ASSERT_TRUE(platform::raise_descriptor_limit());
+  rlimit now{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &now), 0);
+  EXPECT_EQ(now.rlim_cur, limit.rlim_max);
+
+  auto r = run(R"({"shell":"sh","command":"ulimit -n; ulimit -Hn"})");
+  EXPECT_EQ(r.out, "600\n" + std::to_string(limit.rlim_max) + "\n");
+  // A document's handler, which GLib starts.
+  install_standin("limits.sh", "fakeopener");
+  auto doc = action_world().root.path() / "limits.txt";
+  std::ofstream(doc) << "text\n";
+  auto opened = bench.call("open_file", R"({"path":)" + json::quote(doc.string()) + "}");
+  EXPECT_TRUE(opened.ok) << opened.text;
+  auto seen = recorded("fakeopener");
+  install_standin("record.sh", "fakeopener");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], std::vector<std::string>{"600"});
 }
 
 TEST_F(RunCommand, ProgramSearchTakesOwnFolderThenAbsolutePathEntries) {
