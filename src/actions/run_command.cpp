@@ -51,7 +51,12 @@ public:
       : m_io(io),
         m_strand(asio::make_strand(io)), m_pipes{{m_strand, child.out}, {m_strand, child.err}},
         m_timer(m_strand), m_answer(std::move(answer)), m_seconds(seconds),
-        m_batch(std::move(batch)) {}
+        m_batch(std::move(batch)) {
+    for (auto &pipe : m_pipes) {
+      asio::error_code ignored;
+      pipe.non_blocking(true, ignored); // the reads happen on the strand
+    }
+  }
 
   void start(pid_t pid, Clock::time_point deadline) {
     asio::post(m_strand, [self = shared_from_this(), pid, deadline] {
@@ -75,23 +80,35 @@ public:
   }
 
 private:
+  // Reads wait for the pipe to turn readable and then take what it holds into a buffer on the
+  // stack, so that thousands of runs that wait hold no buffer each.
   void read(int i) {
-    m_pipes[i].async_read_some(
-        asio::buffer(m_buffers[i]),
-        [self = shared_from_this(), i](const asio::error_code &ec, std::size_t n) {
-          if (ec == asio::error::operation_aborted)
-            return; // shutting down
-          if (!ec) {
-            if (self->m_answer)
-              self->m_text[i].append(self->m_buffers[i], n);
-            return self->read(i);
-          }
-          if (ec != asio::error::eof && self->m_read_ok)
-            self->m_read_ok = fail(platform::os_error_text(ec.value()));
-          asio::error_code ignored;
-          self->m_pipes[i].close(ignored);
-          self->finish();
-        });
+    m_pipes[i].async_wait(asio::posix::stream_descriptor::wait_read,
+                          [self = shared_from_this(), i](const asio::error_code &ec) {
+                            if (!ec)
+                              self->take(i); // else shutting down
+                          });
+  }
+
+  void take(int i) {
+    char buffer[16384];
+    // A few reads at a time, so that a process that writes without end leaves the thread to others.
+    for (int reads = 0; reads < 16; ++reads) {
+      asio::error_code ec;
+      std::size_t n = m_pipes[i].read_some(asio::buffer(buffer), ec);
+      if (ec == asio::error::would_block || ec == asio::error::try_again)
+        return read(i);
+      if (ec || n == 0) {
+        if (ec && ec != asio::error::eof && m_read_ok)
+          m_read_ok = fail(platform::os_error_text(ec.value()));
+        asio::error_code ignored;
+        m_pipes[i].close(ignored);
+        return finish();
+      }
+      if (m_answer)
+        m_text[i].append(buffer, n);
+    }
+    asio::post(m_strand, [self = shared_from_this(), i] { self->take(i); });
   }
 
   // Answers once both pipes have ended and the process has been reaped.
@@ -128,7 +145,6 @@ private:
   uint64_t m_seconds;
   std::optional<std::string> m_batch;
   std::string m_text[2];
-  char m_buffers[2][16384];
   Result<void> m_read_ok;
   std::optional<Result<int>> m_code;
 };

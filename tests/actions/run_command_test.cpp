@@ -80,6 +80,12 @@ TEST_F(RunCommand, CollectsOutputAndExitCodes) {
   EXPECT_EQ(r.out, "a\xEF\xBF\xBD"
                    "b");
 
+  // Far more than a pipe holds, on both pipes.
+  r = run(R"({"shell":"sh","command":"head -c 1000000 /dev/zero | tr '\\0' a; )"
+          R"(head -c 300000 /dev/zero | tr '\\0' b >&2"})");
+  EXPECT_TRUE(r.out == std::string(1000000, 'a')) << r.out.size();
+  EXPECT_TRUE(r.err == std::string(300000, 'b')) << r.err.size();
+
   // Standard input is the null device: a read ends at once.
   r = run(R"({"shell":"sh","command":"cat; echo done"})");
   EXPECT_EQ(r.out, "done\n");
