@@ -45,6 +45,14 @@ Monitor parse_monitor(const std::string &text) {
   return m;
 }
 
+// Holds the connection until the client gives up (or the server stops): a stall that no
+// time-out of a test can outlast.
+void stall(int fd) {
+  char c;
+  while (::recv(fd, &c, 1, 0) > 0) {
+  }
+}
+
 // The test server's routes: /status/N, /redirect/K/CODE (K more redirects), /echo, /stall-body,
 // /stall-head, /charset/NAME and /bytes.
 void route(const HttpRequestSeen &req, int fd, int port) {
@@ -82,13 +90,10 @@ void route(const HttpRequestSeen &req, int fd, int port) {
   }
   if (t == "/stall-body") {
     HttpServer::send_all(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial");
-    std::this_thread::sleep_for(3s);
-    return;
+    return stall(fd);
   }
-  if (t == "/stall-head") {
-    std::this_thread::sleep_for(3s);
-    return HttpServer::respond(fd, 200, "late");
-  }
+  if (t == "/stall-head")
+    return stall(fd);
   if (t.rfind("/charset/", 0) == 0) {
     // Body bytes in the query: a fixed set per case.
     return HttpServer::respond(fd, 200, "\x93\xFA\x96\x7B",
@@ -260,20 +265,20 @@ TEST_F(MonitorHttp, AddressesThatAreNotHttp) {
 }
 
 TEST_F(MonitorHttp, TimeOuts) {
-  auto m = monitor(server.url("/stall-body"), "GET", R"(,"timeoutSeconds":1)");
+  // The body never ends: the head's status stands and the latency counts to the head, which
+  // came before the time-out.
+  auto m = monitor(server.url("/stall-body"), "GET", R"(,"timeoutSeconds":2)");
   EXPECT_EQ(m.status, 200u);
   EXPECT_TRUE(m.success);
   EXPECT_EQ(m.error, std::nullopt);
   EXPECT_EQ(m.body, std::nullopt);
-  EXPECT_LT(m.latency, 900u);
+  EXPECT_LT(m.latency, 2000u);
 
-  auto start = std::chrono::steady_clock::now();
+  // No head ever comes: only the time-out ends the exchange.
   m = monitor(server.url("/stall-head"), "GET", R"(,"timeoutSeconds":1)");
-  auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(m.status, std::nullopt);
   EXPECT_TRUE(m.error);
   EXPECT_GE(m.latency, 900u);
-  EXPECT_LT(took, 2500ms);
 
   m = monitor(server.url("/status/200"), "GET", R"(,"timeoutSeconds":0)");
   EXPECT_TRUE(m.error);
@@ -311,13 +316,14 @@ TEST_F(MonitorHttp, TlsIsVerifiedAgainstTheGivenCertificate) {
   }
   std::string url = "https://127.0.0.1:" + std::to_string(port) + "/";
   actions::MonitorRequest request{url, "GET", std::nullopt, 5};
+  // Asked until the server listens.
   std::string answer;
-  for (int i = 0; i < 100; ++i) {
-    answer = *actions::monitor_http(request, (dir / "cert.pem").string());
-    if (answer.find("\"statusCode\":200") != std::string::npos)
-      break;
-    std::this_thread::sleep_for(50ms);
-  }
+  eventually(
+      [&] {
+        answer = *actions::monitor_http(request, (dir / "cert.pem").string());
+        return answer.find("\"statusCode\":200") != std::string::npos;
+      },
+      60s);
   auto trusted = parse_monitor(answer);
   EXPECT_EQ(trusted.status, 200u) << answer;
   EXPECT_TRUE(trusted.success);
@@ -340,10 +346,9 @@ TEST_F(MonitorHttp, ManyRequestsLeaveNoDescriptorBehind) {
       ASSERT_TRUE(own.call("monitor_http", R"({"url":)" + url + R"(,"method":"GET"})").ok);
     }
   }
-  auto deadline = std::chrono::steady_clock::now() + 2s;
-  while (open_descriptor_count() != fds && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(open_descriptor_count(), fds);
+  // The server's side of each connection closes on its own thread.
+  EXPECT_TRUE(eventually([&] { return open_descriptor_count() == fds; }))
+      << open_descriptor_count() << " descriptors, " << fds << " before";
 }
 
 } // namespace

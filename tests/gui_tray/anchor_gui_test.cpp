@@ -102,8 +102,9 @@ TEST(AnchorGui, TheBarOpensItsQuickAccessWindowNextToIt) {
   // Its page sizes it for an empty list and the top edge puts it under the bar.
   const ScreenRect shown{1543, 3, 300, 295};
   EXPECT_TRUE(wait_until([&] {
-    return g.mapped("anchor-quick-access") && g.geometry("anchor-quick-access") == shown;
+    return g.shown("anchor-quick-access") && g.geometry("anchor-quick-access") == shown;
   })) << g.geometry("anchor-quick-access");
+  g.round_trip("anchor-quick-access"); // its last step, taking the focus, is done
   ASSERT_TRUE(g.call("hide_anchor_quick_access")->ok());
   EXPECT_TRUE(wait_until([&] { return !g.mapped("anchor-quick-access"); }));
 }
