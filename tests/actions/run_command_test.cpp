@@ -217,8 +217,7 @@ TEST_F(RunCommand, RunsHoldNoWorkerAndEachAnswersAtItsOwnTimeOut) {
     EXPECT_LE(took.count(), 3000) << "answered long after its time-out";
   }
   // The abandoned runs are reaped once they end.
-  for (int i = 0; i < 300 && child_count() > 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(children_gone());
   EXPECT_EQ(child_count(), 0u);
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <utility>
 
 using namespace tsl;
 using namespace tsl::testing;
@@ -238,16 +239,18 @@ TEST_F(Sessions, RunningShellsAndWaitingWritesHoldNoWorker) {
                     10s);
   };
   ASSERT_TRUE(start_in("deaf", "echo $$ > " + pid_file.string() + "; sleep 600").ok);
-  for (int i = 0; i < 200 && !fs::exists(pid_file); ++i)
-    std::this_thread::sleep_for(20ms);
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(eventually([&] { return fs::exists(pid_file) && fs::file_size(pid_file) > 0; }));
   pid_t pid = 0;
   std::ifstream(pid_file) >> pid;
   ASSERT_GT(pid, 0);
   // Ends the deaf shell (by its own pid) also when a check below fails, before the pool goes.
   struct Ender {
     pid_t pid;
-    ~Ender() { ::kill(-pid, SIGKILL); }
+    void end() { ::kill(-std::exchange(pid, 0), SIGKILL); }
+    ~Ender() {
+      if (pid > 0)
+        end();
+    }
   } ender{pid};
 
   auto blocked = one.send("send_terminal_input", R"({"sessionId":"deaf","input":)" +
@@ -262,7 +265,7 @@ TEST_F(Sessions, RunningShellsAndWaitingWritesHoldNoWorker) {
   }
   EXPECT_FALSE(blocked->answered());
 
-  ::kill(-pid, SIGKILL);
+  ender.end();
   ASSERT_TRUE(blocked->wait(10s));
   EXPECT_EQ(blocked->text().rfind("Failed to write to stdin: ", 0), 0u) << blocked->text();
 }
