@@ -19,10 +19,12 @@
 #include <asio/strand.hpp>
 #include <asio/write.hpp>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <sys/ioctl.h>
 #include <utility>
 
 namespace tsl::actions {
@@ -154,9 +156,9 @@ private:
   }
 
   // One chunk from the pipe, sent on while the shell runs. A read error ends the stream quietly.
-  Read read(Pipe &pipe) {
+  Read read(Pipe &pipe, std::size_t most = sizeof m_buffer, std::size_t *got = nullptr) {
     asio::error_code ec;
-    std::size_t n = pipe.stream.read_some(asio::buffer(m_buffer), ec);
+    std::size_t n = pipe.stream.read_some(asio::buffer(m_buffer, most), ec);
     if (ec == asio::error::would_block || ec == asio::error::try_again)
       return Read::Empty;
     if (ec || n == 0) {
@@ -164,6 +166,8 @@ private:
       pipe.stream.close(ignored);
       return Read::Closed;
     }
+    if (got)
+      *got = n;
     if (!m_ended) {
       auto text = normalise_line_ends(platform::utf8_lossy(std::string_view(m_buffer, n)));
       records::TerminalOutput output{records::TerminalOutput::Output{std::move(text), pipe.type}};
@@ -173,11 +177,19 @@ private:
   }
 
   void ended(Result<int> code) {
-    // All the shell wrote is in its pipes now.
-    for (auto &pipe : m_pipes)
-      if (pipe.stream.is_open())
-        while (read(pipe) == Read::Data) {
-        }
+    // All the shell wrote is in its pipes now; what a program it left behind writes from here on
+    // is not the session's.
+    for (auto &pipe : m_pipes) {
+      int left = 0;
+      if (!pipe.stream.is_open() || ::ioctl(pipe.stream.native_handle(), FIONREAD, &left) != 0)
+        continue;
+      for (auto rest = static_cast<std::size_t>(left); rest > 0;) {
+        std::size_t got = 0;
+        if (read(pipe, std::min(rest, sizeof m_buffer), &got) != Read::Data)
+          break;
+        rest -= got;
+      }
+    }
     // The entry under the id goes with the shell, also when a later start took it over, and before
     // "exit" is sent: a page that has seen it finds the session gone.
     std::shared_ptr<Input> removed;

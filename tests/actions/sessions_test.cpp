@@ -154,6 +154,26 @@ TEST_F(Sessions, ExitComesAfterEveryOutputOfTheSession) {
   }
 }
 
+TEST_F(Sessions, AProgramLeftBehindNeitherHoldsUpTheExitNorSendsAfterIt) {
+  auto done = action_world().root.path() / "left-behind.done";
+  // Writes far more than a pipe holds once the shell has gone, then says it got through.
+  ASSERT_TRUE(start("left", "sh",
+                    "(sleep 0.5; head -c 300000 /dev/zero | tr '\\0' L; touch " + done.string() +
+                        ") & exit 4")
+                  .ok);
+  auto exit = exit_payload("left");
+  ASSERT_TRUE(exit);
+  EXPECT_EQ(*exit, R"({"code":4,"success":false,"type":"exit"})");
+  EXPECT_TRUE(eventually([&] { return fs::exists(done); })) << "its writes were not read";
+  bool exited = false;
+  for (const auto &e : bench.app.events()) {
+    if (e.name != "terminal-output-left")
+      continue;
+    EXPECT_FALSE(exited) << "sent after the exit event: " << e.payload.substr(0, 80);
+    exited = exited || e.payload.find("\"type\":\"exit\"") != std::string::npos;
+  }
+}
+
 TEST_F(Sessions, StartFailuresRejectAndSendNothing) {
   auto a = start("s3", "sh", "true", R"(,"workingDirectory":"/no/such/dir")");
   EXPECT_FALSE(a.ok);
