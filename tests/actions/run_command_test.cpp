@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -258,6 +259,28 @@ TEST_F(RunCommand, ChildrenGetDefaultSigpipeAndNoDescriptorOfOurs) {
   r = run(R"({"shell":"sh","command":"ls /proc/$$/fd"})");
   ::close(leaked);
   EXPECT_EQ(r.out, "0\n1\n2\n");
+
+  // No signal blocked or ignored, whatever the starting thread has blocked. (Seen in a program
+  // that is not a shell: a shell clears its mask itself.)
+  sigset_t usr1;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &usr1, nullptr), 0);
+  platform::SpawnRequest request;
+  request.program = "cat";
+  request.args = {"/proc/self/status"};
+  request.out = platform::Stdio::Pipe;
+  auto child = platform::spawn(request);
+  ASSERT_EQ(pthread_sigmask(SIG_UNBLOCK, &usr1, nullptr), 0);
+  ASSERT_TRUE(child) << child.error();
+  std::string status;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(child->out, buffer, sizeof buffer)) > 0;)
+    status.append(buffer, static_cast<std::size_t>(n));
+  ::close(child->out);
+  EXPECT_EQ(platform::wait_exit(child->pid).value(), 0);
+  EXPECT_NE(status.find("SigBlk:\t0000000000000000\n"), std::string::npos) << status;
+  EXPECT_NE(status.find("SigIgn:\t0000000000000000\n"), std::string::npos) << status;
 }
 
 TEST_F(RunCommand, ChildrenGetTheDescriptorLimitTheProgramStartedWith) {
