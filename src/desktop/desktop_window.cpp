@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tsl::desktop {
 
@@ -63,6 +64,7 @@ DesktopWindow::DesktopWindow(const WindowSpec &spec, WebKitWebView *view,
   g_signal_connect(m_window, "delete-event", G_CALLBACK(delete_event), this);
   g_signal_connect(m_window, "destroy", G_CALLBACK(destroyed), this);
   g_signal_connect(m_window, "configure-event", G_CALLBACK(configure_event), this);
+  g_signal_connect(m_window, "map-event", G_CALLBACK(map_event), this);
   g_signal_connect(m_window, "focus-in-event", G_CALLBACK(focus_event), this);
   g_signal_connect(m_window, "focus-out-event", G_CALLBACK(focus_event), this);
   g_signal_connect(m_view, "load-changed", G_CALLBACK(load_changed), this);
@@ -96,6 +98,18 @@ void DesktopWindow::destroyed(GtkWidget *, gpointer self) {
 
 gboolean DesktopWindow::configure_event(GtkWidget *, GdkEventConfigure *, gpointer self) {
   static_cast<DesktopWindow *>(self)->remember_normal_geometry();
+  return FALSE;
+}
+
+gboolean DesktopWindow::map_event(GtkWidget *, GdkEvent *, gpointer self) {
+  auto *w = static_cast<DesktopWindow *>(self);
+  // A window hidden and shown again at once can still be the window manager's while it is moved
+  // (and so the move lost); once it is mapped, the same move goes through the manager. The news
+  // of a mapping may come after the window was hidden again, and then waits for the next one.
+  if (!gtk_widget_get_visible(GTK_WIDGET(w->m_window)))
+    return FALSE;
+  if (auto p = std::exchange(w->m_moved_while_hidden, std::nullopt))
+    gtk_window_move(w->m_window, p->x, p->y);
   return FALSE;
 }
 
@@ -223,7 +237,12 @@ Result<Size> DesktopWindow::inner_size() {
 Result<void> DesktopWindow::set_position(Point p) {
   if (!m_alive)
     return gone();
-  gtk_window_move(m_window, logical(p.x, scale()), logical(p.y, scale()));
+  const Point to{logical(p.x, scale()), logical(p.y, scale())};
+  if (gtk_widget_get_mapped(GTK_WIDGET(m_window)))
+    m_moved_while_hidden.reset();
+  else
+    m_moved_while_hidden = to;
+  gtk_window_move(m_window, to.x, to.y);
   return {};
 }
 

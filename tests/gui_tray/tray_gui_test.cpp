@@ -60,7 +60,10 @@ TEST(TrayGui, TheHostsClicksBringMainBackAndToggleTheQuickAccessWindow) {
   for (const Case &c : {Case{120, {700, 600, 300, 200}}, Case{2000, {700, 0, 300, 864}},
                         Case{400, {700, 400, 300, 400}}}) {
     click(watcher, item, "ContextMenu", 1000, 800);
-    ASSERT_TRUE(wait_until([&] { return g.mapped("tray-quick-access"); }));
+    // Shown again, the page sizes the window itself first.
+    ASSERT_TRUE(wait_until([&] {
+      return g.mapped("tray-quick-access") && g.geometry("tray-quick-access") == shown;
+    })) << g.geometry("tray-quick-access");
     auto r = g.call("resize_quick_access_window",
                     R"({"fromAnchor":false,"height":)" + std::to_string(c.height) + "}",
                     "tray-quick-access");
