@@ -296,6 +296,7 @@ void Application::finish() {
     return;
   m_finished = true;
   m_closing = true;
+  m_kept.clear();
   for (auto &service : m_services)
     service->finishing(*this);
   for (auto &[label, window] : m_windows)

@@ -110,6 +110,12 @@ public:
     return XGetWindowAttributes(x(), id, &a) && a.map_state == IsViewable;
   }
 
+  // Shown and given the focus, as a quick-access page ends its presentation.
+  bool presented(const std::string &label) {
+    auto *w = window(label);
+    return mapped(label) && gtk_window_has_toplevel_focus(w->gtk_window());
+  }
+
   // The client window's place on the root window and its size, as the X server has them.
   ScreenRect geometry(const std::string &label) {
     ::Window id = xid(label);
