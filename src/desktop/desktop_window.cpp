@@ -33,7 +33,10 @@ DesktopWindow::DesktopWindow(const WindowSpec &spec, WebKitWebView *view,
                              WebKitUserContentManager *manager)
     : m_label(spec.label), m_view(view), m_manager(manager) {
   g_object_ref(m_manager);
-  m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  // An override-redirect window: no window manager moves it back on screen or places it anew
+  // when it is shown again.
+  m_unmanaged = spec.unmanaged;
+  m_window = GTK_WINDOW(gtk_window_new(m_unmanaged ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(m_window, spec.title.c_str());
   gtk_window_set_default_size(m_window, int(spec.width), int(spec.height));
   // A window the user may not resize is held at its size by geometry hints: GTK's own
@@ -157,7 +160,16 @@ Result<void> DesktopWindow::show() {
   if (!m_alive)
     return gone();
   gtk_widget_show(GTK_WIDGET(m_window));
+  raise_unmanaged();
   return {};
+}
+
+void DesktopWindow::raise_unmanaged() {
+  // No window manager keeps an unmanaged window above its own ones; one that raises its frames
+  // to the very top would cover it until it is raised again, at its next show or move.
+  if (m_unmanaged)
+    if (GdkWindow *gdk = gtk_widget_get_window(GTK_WIDGET(m_window)))
+      gdk_window_raise(gdk);
 }
 
 Result<void> DesktopWindow::hide() {
@@ -243,6 +255,7 @@ Result<void> DesktopWindow::set_position(Point p) {
   else
     m_moved_while_hidden = to;
   gtk_window_move(m_window, to.x, to.y);
+  raise_unmanaged();
   return {};
 }
 

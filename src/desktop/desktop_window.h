@@ -70,6 +70,7 @@ private:
   static gboolean focus_event(GtkWidget *, GdkEventFocus *, gpointer self);
   static void load_changed(WebKitWebView *, WebKitLoadEvent, gpointer self);
   int scale() const;
+  void raise_unmanaged();
   void hold_size(int width, int height); // logical pixels
   void remember_normal_geometry();
 
@@ -84,6 +85,7 @@ private:
   std::optional<Point> m_moved_while_hidden;
   bool m_alive = true;
   bool m_fixed_size = false;
+  bool m_unmanaged = false;
 };
 
 } // namespace tsl::desktop
