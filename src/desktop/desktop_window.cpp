@@ -14,6 +14,12 @@ namespace {
 
 Result<void> gone() { return fail("the window is closed"); }
 
+void take_default_icon(GtkWidget *window, gpointer) {
+  GList *icons = gtk_window_get_default_icon_list();
+  gdk_window_set_icon_list(gtk_widget_get_window(window), icons);
+  g_list_free(icons);
+}
+
 int32_t logical(int32_t physical, int scale) { return physical / (scale > 0 ? scale : 1); }
 
 std::string js_quoted(const std::string &s) {
@@ -37,6 +43,9 @@ DesktopWindow::DesktopWindow(const WindowSpec &spec, WebKitWebView *view,
   // when it is shown again.
   m_unmanaged = spec.unmanaged;
   m_window = GTK_WINDOW(gtk_window_new(m_unmanaged ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL));
+  // GTK gives the default icon only to managed windows; every window of ours carries it.
+  if (m_unmanaged)
+    g_signal_connect_after(m_window, "realize", G_CALLBACK(take_default_icon), nullptr);
   gtk_window_set_title(m_window, spec.title.c_str());
   gtk_window_set_default_size(m_window, int(spec.width), int(spec.height));
   // A window the user may not resize is held at its size by geometry hints: GTK's own
