@@ -24,6 +24,11 @@ export default defineConfig(
   },
   { files: ["src/**/*.{ts,vue}"], languageOptions: { globals: globals.browser } },
   { files: ["*.{js,ts}"], languageOptions: { globals: globals.node } },
+  // The canvas's widget view keeps the program's own one-word component name.
+  {
+    files: ["src/components/dashboard/Widget.vue"],
+    rules: { "vue/multi-word-component-names": "off" },
+  },
   // Tests build small components inline next to the code they drive.
   { files: ["**/*.test.ts"], rules: { "vue/one-component-per-file": "off" } },
   // Layout rules that would fight Prettier's output.

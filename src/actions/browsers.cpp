@@ -1,28 +1,19 @@
 // get_installed_browsers and open_url_in_browser: browsers from the desktop entries, the default
-// one from mimeapps.list, private windows by the flags each browser family knows.
+// one as the desktop finds it, private windows by the flags each browser family knows.
 #include "actions/actions.h"
 #include "actions/internal.h"
 
+#include "core/log.h"
+#include "platform/default_browser.h"
 #include "platform/desktop_apps.h"
 #include "platform/process.h"
-#include "json/writer.h"
-
-#include <glib.h>
-
-#include <iostream>
+#include "platform/utf8_text.h"
 
 namespace tsl::actions {
 
 namespace {
 
-std::string lower(std::string_view text) {
-  gchar *low = g_utf8_strdown(text.data(), static_cast<gssize>(text.size()));
-  std::string out = low ? low : "";
-  g_free(low);
-  return out;
-}
-
-bool is_white_space(gunichar c) {
+bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
          c == 0x3000;
@@ -68,29 +59,14 @@ Result<void> start_browser(commands::Context &c, const std::string &program,
 
 std::string executable_from_command(std::string_view command) {
   // Work on code points so that every Unicode white space trims and splits.
-  std::vector<gunichar> cps;
-  for (const char *p = command.data(), *end = p + command.size(); p < end;) {
-    gunichar c = g_utf8_get_char_validated(p, end - p);
-    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
-      cps.push_back(0xFFFD);
-      ++p;
-      continue;
-    }
-    cps.push_back(c);
-    p = g_utf8_next_char(p);
-  }
+  std::u32string cps = platform::utf8_code_points(command);
   std::size_t a = 0, b = cps.size();
   while (a < b && is_white_space(cps[a]))
     ++a;
   while (b > a && is_white_space(cps[b - 1]))
     --b;
   auto text = [&](std::size_t from, std::size_t to) {
-    std::string out;
-    for (std::size_t i = from; i < to; ++i) {
-      char buf[6];
-      out.append(buf, static_cast<std::size_t>(g_unichar_to_utf8(cps[i], buf)));
-    }
-    return out;
+    return platform::utf8_from_code_points(std::u32string_view(cps).substr(from, to - from));
   };
   if (a < b && cps[a] == '"') {
     for (std::size_t i = a + 1; i < b; ++i)
@@ -104,7 +80,7 @@ std::string executable_from_command(std::string_view command) {
 }
 
 std::vector<std::string> private_mode_flags(std::string_view browser_path) {
-  auto path = lower(browser_path);
+  auto path = platform::utf8_lower(browser_path);
   for (const auto &row : private_rows())
     for (auto text : row.contains)
       if (path.find(text) != std::string::npos)
@@ -113,7 +89,7 @@ std::vector<std::string> private_mode_flags(std::string_view browser_path) {
 }
 
 std::string browser_icon(std::string_view id) {
-  auto name = lower(id);
+  auto name = platform::utf8_lower(id);
   for (const auto &row : icon_rows)
     if (name.find(row.contains) != std::string::npos)
       return std::string(row.icon);
@@ -121,20 +97,12 @@ std::string browser_icon(std::string_view id) {
 }
 
 Result<std::string> get_installed_browsers(commands::Context &) {
-  json::Writer w(json::Writer::Style::Compact);
-  w.begin_array();
-  for (const auto &app : platform::browser_apps()) {
-    w.begin_object();
-    w.key("name");
-    w.string(app.name.empty() ? app.id : app.name);
-    w.key("path");
-    w.string(executable_from_command(app.exec));
-    w.key("icon");
-    w.string(browser_icon(app.id));
-    w.end_object();
-  }
-  w.end_array();
-  return w.take();
+  std::vector<records::InstalledBrowser> browsers;
+  // The desktop id stands in for a missing Name=, as a registry key's name does.
+  for (const auto &app : platform::browser_apps())
+    browsers.push_back({app.name.empty() ? app.id : app.name, executable_from_command(app.exec),
+                        browser_icon(app.id)});
+  return records::answer_text(browsers);
 }
 
 Result<std::string> open_url_in_browser(commands::Context &c) {
@@ -149,8 +117,8 @@ Result<std::string> open_url_in_browser(commands::Context &c) {
     return std::move(private_mode).take_error();
   bool is_private = private_mode->value_or(false);
 
-  std::cout << "Opening URL: " << *url << " in " << browser->value_or("default")
-            << (is_private ? " (private)" : "") << std::endl;
+  log_line("Opening URL: " + *url + " in " + browser->value_or("default") +
+           (is_private ? " (private)" : ""));
 
   if (*browser && **browser != "default") {
     std::vector<std::string> args;
@@ -163,17 +131,26 @@ Result<std::string> open_url_in_browser(commands::Context &c) {
     return std::string("null");
   }
   if (*browser && is_private) {
-    if (auto handler = platform::default_http_handler()) {
-      auto program = executable_from_command(handler->exec);
-      auto args = private_mode_flags(program);
-      args.push_back(*url);
+    if (auto found = platform::default_browser("http")) {
+      std::string program;
+      std::vector<std::string> args;
+      if (auto *app = std::get_if<platform::DesktopApp>(&*found)) {
+        program = executable_from_command(app->exec);
+        args = private_mode_flags(program);
+        args.push_back(*url);
+      } else {
+        const auto &command = std::get<platform::BrowserCommand>(*found);
+        program = command.program;
+        // x-www-browser says nothing of the browser it is; the file it leads to does.
+        args = platform::browser_arguments(command, *url, private_mode_flags(command.resolved));
+      }
       auto started = start_browser(c, program, std::move(args));
       if (!started)
         return fail("Failed to open URL in default browser: " + started.error());
       return std::string("null");
     }
   }
-  auto opened = platform::open_uri_with_default(c.pool.io(), *url);
+  auto opened = platform::open_url(c.pool.io(), *url);
   if (!opened)
     return fail("Failed to open URL: " + opened.error());
   return std::string("null");

@@ -3,11 +3,11 @@
 // for a shell of ours.
 #include "actions/actions.h"
 #include "actions/internal.h"
+#include "actions/shell_run_args.h"
 
+#include "core/log.h"
 #include "platform/process.h"
 #include "platform/system_error.h"
-
-#include <iostream>
 
 namespace tsl::actions {
 
@@ -95,27 +95,21 @@ Result<std::vector<std::string>> shell_argv(Shell shell, const std::optional<std
 } // namespace
 
 Result<std::string> open_terminal(commands::Context &c) {
-  auto shell_text = c.args.text("shell");
-  if (!shell_text)
-    return std::move(shell_text).take_error();
-  auto command = c.args.optional_text("command");
-  if (!command)
-    return std::move(command).take_error();
-  auto directory = c.args.optional_text("workingDirectory");
-  if (!directory)
-    return std::move(directory).take_error();
+  auto run_args = read_shell_run_args(c.args, CommandText::Optional);
+  if (!run_args)
+    return std::move(run_args).take_error();
   auto auto_close = c.args.optional_boolean("autoClose");
   if (!auto_close)
     return std::move(auto_close).take_error();
   bool close = auto_close->value_or(false);
 
-  std::cout << "Opening terminal: " << *shell_text << " " << command->value_or("")
-            << " (autoClose: " << close << ")" << std::endl;
-  auto shell = parse_shell(*shell_text);
+  log_line("Opening terminal: " + run_args->shell + " " + run_args->command.value_or("") +
+           " (autoClose: " + (close ? "1" : "0") + ")");
+  auto shell = parse_shell(run_args->shell);
   if (!shell || *shell == Shell::Sh)
-    return fail(unsupported_shell(*shell_text));
+    return fail(unsupported_shell(run_args->shell));
 
-  auto argv = shell_argv(*shell, *command, *directory, close);
+  auto argv = shell_argv(*shell, run_args->command, run_args->working_directory, close);
   if (!argv)
     return std::move(argv).take_error();
   // The emulator is given the shell by its full path where the search finds it, so the program

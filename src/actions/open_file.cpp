@@ -3,13 +3,13 @@
 #include "actions/actions.h"
 #include "actions/internal.h"
 
+#include "core/log.h"
 #include "platform/desktop_apps.h"
 #include "platform/process.h"
 #include "platform/system_error.h"
 
 #include <cerrno>
 #include <filesystem>
-#include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,10 +23,10 @@ Result<std::string> open_file(commands::Context &c) {
   if (!args)
     return std::move(args).take_error();
 
-  std::cout << "Opening file: " << *path;
+  std::string line = "Opening file: " + *path;
   for (const auto &a : args->value_or(std::vector<std::string>{}))
-    std::cout << " " << a;
-  std::cout << std::endl;
+    line += " " + a;
+  log_line(line);
 
   // Here no system dialog would tell the user of a missing path, so the call says it.
   struct stat st {};

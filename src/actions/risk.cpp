@@ -2,9 +2,7 @@
 #include "actions/actions.h"
 #include "actions/internal.h"
 
-#include "json/writer.h"
-
-#include <glib.h>
+#include "platform/utf8_text.h"
 
 namespace tsl::actions {
 
@@ -41,9 +39,7 @@ constexpr RiskPattern MEDIUM_RISK_PATTERNS[] = {
 
 std::vector<SecurityWarning> check_command_risks(std::string_view command) {
   // Full Unicode lower-casing: the Kelvin sign becomes k, a dotted capital I becomes i and a dot.
-  gchar *lowered = g_utf8_strdown(command.data(), static_cast<gssize>(command.size()));
-  std::string text = lowered ? lowered : "";
-  g_free(lowered);
+  std::string text = platform::utf8_lower(command);
   std::vector<SecurityWarning> out;
   auto scan = [&](const auto &table, const char *severity) {
     for (const auto &p : table)
@@ -59,18 +55,7 @@ Result<std::string> validate_command_security(commands::Context &c) {
   auto command = c.args.text("command");
   if (!command)
     return std::move(command).take_error();
-  json::Writer w(json::Writer::Style::Compact);
-  w.begin_array();
-  for (const auto &warning : check_command_risks(*command)) {
-    w.begin_object();
-    w.key("warning");
-    w.string(warning.warning);
-    w.key("severity");
-    w.string(warning.severity);
-    w.end_object();
-  }
-  w.end_array();
-  return w.take();
+  return records::answer_text(check_command_risks(*command));
 }
 
 } // namespace tsl::actions

@@ -3,18 +3,18 @@
 // thread that collects and reaps it to its end, so the answer never waits past the deadline.
 #include "actions/actions.h"
 #include "actions/internal.h"
+#include "actions/shell_run_args.h"
 
+#include "core/log.h"
 #include "platform/process.h"
 #include "platform/system_error.h"
 #include "platform/text_decoding.h"
-#include "json/writer.h"
 
 #include <asio/posix/stream_descriptor.hpp>
 
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <iostream>
 #include <poll.h>
 #include <unistd.h>
 #include <utility>
@@ -121,28 +121,11 @@ struct Drain : std::enable_shared_from_this<Drain> {
 
 void drain(asio::io_context &io, int fd) { std::make_shared<Drain>(io, fd)->next(); }
 
-std::string command_result(bool success, std::string_view out, std::string_view err,
-                           std::optional<int> code, std::optional<std::string> error) {
-  json::Writer w(json::Writer::Style::Compact);
-  w.begin_object();
-  w.key("success");
-  w.boolean(success);
-  w.key("stdout");
-  w.string(out);
-  w.key("stderr");
-  w.string(err);
-  w.key("exitCode");
-  if (code)
-    w.sint(*code);
-  else
-    w.null();
-  w.key("error");
-  if (error)
-    w.string(*error);
-  else
-    w.null();
-  w.end_object();
-  return w.take();
+// A run that ended before giving an exit code: nothing of its output is answered.
+std::string failed_run(std::string error) {
+  records::CommandResult result;
+  result.error = std::move(error);
+  return records::answer_text(result);
 }
 
 // Where the answer gives up; a sum the clock cannot hold becomes 30 years of 365 days.
@@ -159,46 +142,42 @@ std::chrono::steady_clock::time_point deadline_after(uint64_t seconds) {
 } // namespace
 
 Result<std::string> execute_command(commands::Context &c) {
-  auto shell_text = c.args.text("shell");
-  if (!shell_text)
-    return std::move(shell_text).take_error();
-  auto command = c.args.text("command");
-  if (!command)
-    return std::move(command).take_error();
-  auto directory = c.args.optional_text("workingDirectory");
-  if (!directory)
-    return std::move(directory).take_error();
+  auto run_args = read_shell_run_args(c.args, CommandText::Required);
+  if (!run_args)
+    return std::move(run_args).take_error();
   auto timeout = c.args.optional_whole("timeoutSeconds");
   if (!timeout)
     return std::move(timeout).take_error();
+  const std::string &command = *run_args->command;
+  const auto &directory = run_args->working_directory;
 
-  std::cout << "Executing command: " << *shell_text << " " << *command << std::endl;
-  auto shell = parse_shell(*shell_text);
+  log_line("Executing command: " + run_args->shell + " " + command);
+  auto shell = parse_shell(run_args->shell);
   if (!shell)
-    return fail(unsupported_shell(*shell_text));
+    return fail(unsupported_shell(run_args->shell));
 
   platform::SpawnRequest request;
   request.program = shell_program(*shell);
-  request.working_directory = *directory;
+  request.working_directory = directory;
   request.out = request.err = platform::Stdio::Pipe;
   std::optional<std::string> batch;
   switch (*shell) {
   case Shell::Sh:
   case Shell::Bash:
-    request.args = {"-c", *command};
+    request.args = {"-c", command};
     break;
   case Shell::Powershell:
-    request.args = {"-Command", *command};
+    request.args = {"-Command", command};
     break;
   case Shell::Cmd:
-    if (is_multi_line(*command)) {
-      auto path = create_temp_batch_file(*command, *directory, false, "exec");
+    if (is_multi_line(command)) {
+      auto path = create_temp_batch_file(command, directory, false, "exec");
       if (!path)
         return std::move(path).take_error();
       batch = *path;
       request.args = {"/C", *path};
     } else {
-      request.args = {"/C", *command};
+      request.args = {"/C", command};
     }
     break;
   }
@@ -212,8 +191,7 @@ Result<std::string> execute_command(commands::Context &c) {
       std::error_code ec;
       std::filesystem::remove(*batch, ec);
     }
-    return command_result(false, "", "", std::nullopt,
-                          "Failed to execute command: " + child.error());
+    return failed_run("Failed to execute command: " + child.error());
   }
   auto run = std::make_shared<Run>();
   run->child = *child;
@@ -230,18 +208,20 @@ Result<std::string> execute_command(commands::Context &c) {
     if (run->pidfd >= 0)
       ::close(std::exchange(run->pidfd, -1));
     platform::watch_exit(io, run->child.pid, [run](Result<int>) {});
-    return command_result(false, "", "", std::nullopt,
-                          "Command timed out after " + std::to_string(seconds) + " seconds");
+    return failed_run("Command timed out after " + std::to_string(seconds) + " seconds");
   }
   auto code = platform::wait_exit(run->child.pid);
   if (!run->read_ok)
     code = Result<int>(Error{run->read_ok.error()});
   if (!code)
-    return command_result(false, "", "", std::nullopt,
-                          "Failed to execute command: " + code.error());
-  auto out = platform::utf8_lossy(run->out), err = platform::utf8_lossy(run->err);
+    return failed_run("Failed to execute command: " + code.error());
+  records::CommandResult result;
+  result.success = *code == 0;
+  result.out = platform::utf8_lossy(run->out);
+  result.err = platform::utf8_lossy(run->err);
+  result.exitCode = *code;
   run.reset(); // the batch file is gone before the answer
-  return command_result(*code == 0, out, err, *code, std::nullopt);
+  return records::answer_text(result);
 }
 
 } // namespace tsl::actions

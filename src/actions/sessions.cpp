@@ -4,11 +4,12 @@
 // up nothing but the input to that same shell, and inputs to one shell keep their order.
 #include "actions/actions.h"
 #include "actions/internal.h"
+#include "actions/shell_run_args.h"
 
+#include "core/log.h"
 #include "platform/process.h"
 #include "platform/system_error.h"
 #include "platform/text_decoding.h"
-#include "json/writer.h"
 
 #include <asio/bind_executor.hpp>
 #include <asio/posix/stream_descriptor.hpp>
@@ -20,7 +21,6 @@
 #include <deque>
 #include <filesystem>
 #include <future>
-#include <iostream>
 #include <map>
 #include <mutex>
 
@@ -92,17 +92,6 @@ Table &terminal_sessions() {
   return *table;
 }
 
-std::string output_payload(std::string_view type, std::string_view data) {
-  json::Writer w(json::Writer::Style::Compact);
-  w.begin_object();
-  w.key("data");
-  w.string(data);
-  w.key("type");
-  w.string(type);
-  w.end_object();
-  return w.take();
-}
-
 // CR LF to LF first, then every LF to CR LF; a lone CR stays.
 std::string normalise_line_ends(std::string_view text) {
   std::string out;
@@ -127,7 +116,8 @@ struct Reader : std::enable_shared_from_this<Reader> {
       if (ec || n == 0)
         return; // end of the stream, or a read error: the reader ends quietly
       auto text = normalise_line_ends(platform::utf8_lossy(std::string_view(self->buffer, n)));
-      (void)self->app.emit(self->event, output_payload(self->type, text));
+      records::TerminalOutput output{records::TerminalOutput::Output{std::move(text), self->type}};
+      (void)self->app.emit(self->event, records::answer_text(output));
       self->next();
     });
   }
@@ -168,26 +158,17 @@ void watch_process(asio::io_context &io, pid_t pid, std::string id, App &app,
   platform::watch_exit(io, pid,
                        [id = std::move(id), &app, input = std::move(input),
                         batch = std::move(batch)](Result<int> code) {
-                         std::string event = "terminal-output-" + id;
-                         json::Writer w(json::Writer::Style::Compact);
-                         w.begin_object();
+                         using records::TerminalOutput;
+                         TerminalOutput output;
                          if (code) {
-                           std::cout << "Process exited with code: " << *code
-                                     << ", success: " << (*code == 0) << std::endl;
-                           w.key("code");
-                           w.sint(*code);
-                           w.key("success");
-                           w.boolean(*code == 0);
-                           w.key("type");
-                           w.string("exit");
+                           log_line("Process exited with code: " + std::to_string(*code) +
+                                    ", success: " + (*code == 0 ? "1" : "0"));
+                           output.variant = TerminalOutput::Exit{*code, *code == 0};
                          } else {
-                           w.key("message");
-                           w.string("Process error: " + code.error());
-                           w.key("type");
-                           w.string("error");
+                           output.variant =
+                               TerminalOutput::Failure{"Process error: " + code.error()};
                          }
-                         w.end_object();
-                         (void)app.emit(event, w.take());
+                         (void)app.emit("terminal-output-" + id, records::answer_text(output));
                          if (batch) {
                            std::error_code ec;
                            std::filesystem::remove(*batch, ec);
@@ -214,31 +195,26 @@ Result<std::string> execute_command_stream(commands::Context &c) {
   auto id = c.args.text("sessionId");
   if (!id)
     return std::move(id).take_error();
-  auto shell_text = c.args.text("shell");
-  if (!shell_text)
-    return std::move(shell_text).take_error();
-  auto command = c.args.text("command");
-  if (!command)
-    return std::move(command).take_error();
-  auto directory = c.args.optional_text("workingDirectory");
-  if (!directory)
-    return std::move(directory).take_error();
+  auto run_args = read_shell_run_args(c.args, CommandText::Required);
+  if (!run_args)
+    return std::move(run_args).take_error();
+  const std::string &command = *run_args->command;
 
-  std::cout << "Executing command with streaming: " << *shell_text << " " << *command << std::endl;
-  auto shell = parse_shell(*shell_text);
+  log_line("Executing command with streaming: " + run_args->shell + " " + command);
+  auto shell = parse_shell(run_args->shell);
   if (!shell)
-    return fail(unsupported_shell(*shell_text));
+    return fail(unsupported_shell(run_args->shell));
 
   platform::SpawnRequest request;
   request.program = shell_program(*shell);
-  request.working_directory = *directory;
+  request.working_directory = run_args->working_directory;
   request.in = request.out = request.err = platform::Stdio::Pipe;
-  std::optional<std::string> first_input = *command + "\n";
+  std::optional<std::string> first_input = command + "\n";
   std::optional<std::string> batch;
   switch (*shell) {
   case Shell::Cmd:
-    if (is_multi_line(*command)) {
-      auto path = create_temp_batch_file(*command, std::nullopt, false, "stream");
+    if (is_multi_line(command)) {
+      auto path = create_temp_batch_file(command, std::nullopt, false, "stream");
       if (!path)
         return std::move(path).take_error();
       batch = *path;

@@ -101,9 +101,7 @@ Result<std::string> update_anchor_color(Context &c) {
   if (!color)
     return std::move(color).take_error();
   // The colour travels as a JSON string literal, which JavaScript reads unchanged.
-  std::string literal;
-  json::append_quoted(literal, *color);
-  std::string script = "(function(){var c=" + literal +
+  std::string script = "(function(){var c=" + json::quote(*color) +
                        ";var s=document.documentElement.style;"
                        "if(c===''){s.removeProperty('--anchor-color');}"
                        "else{s.setProperty('--anchor-color',c);}})();";

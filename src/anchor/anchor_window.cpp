@@ -2,7 +2,7 @@
 
 #include "main_window/window_lookup.h"
 
-#include <cstdio>
+#include "core/log.h"
 
 namespace tsl::anchor {
 
@@ -46,9 +46,8 @@ Result<void> apply_anchor_geometry(App &app, const AnchorGeometry &geometry, boo
     return moved;
   if (auto shaped = apply_anchor_window_shape(*window, geometry, at.x, at.y); !shaped)
     return shaped;
-  std::printf("Anchor window updated: position=(%g, %g), size=(%g, %g)\n", at.x, at.y, size.width,
-              size.height);
-  std::fflush(stdout);
+  log_line(format_text("Anchor window updated: position=(%g, %g), size=(%g, %g)", at.x, at.y,
+                       size.width, size.height));
   return {};
 }
 
@@ -56,8 +55,7 @@ Result<void> create_anchor_window(App &app) {
   auto loaded = storage::load_preferences(app);
   records::AnchorPreferences prefs = loaded ? loaded->anchor : records::AnchorPreferences{};
   if (!prefs.show) {
-    std::printf("Anchor is disabled in preferences, skipping creation\n");
-    std::fflush(stdout);
+    log_line("Anchor is disabled in preferences, skipping creation");
     return {};
   }
   AnchorGeometry geometry = records::parse_anchor_edge(prefs);

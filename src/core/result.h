@@ -1,7 +1,8 @@
 // Errors are values: a Result holds either a value or an error text.
 #pragma once
 
-#include <cstdio>
+#include "core/log.h"
+
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -56,8 +57,7 @@ private:
 
 // A broken invariant ends the process at once with a message, on whichever thread it happens.
 [[noreturn]] inline void fatal(const std::string &message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
-  std::fflush(stderr);
+  log_line(message);
   std::_Exit(101);
 }
 

@@ -1,11 +1,13 @@
 #include "desktop/desktop_window.h"
 
 #include "desktop/bridge_script.h"
+#include "json/writer.h"
 
 #include <gdk/gdkx.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <utility>
 
 namespace tsl::desktop {
@@ -22,15 +24,18 @@ void take_default_icon(GtkWidget *window, gpointer) {
 
 int32_t logical(int32_t physical, int scale) { return physical / (scale > 0 ? scale : 1); }
 
-std::string js_quoted(const std::string &s) {
-  // JSON strings are JavaScript string literals too.
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\')
-      out += '\\';
-    out += c;
+// The main page runs the monitors on its timers, and the main window lives hidden in the tray:
+// WebKit would slow a hidden page's timers to about once a second.
+void keep_timers_when_hidden(WebKitWebView *view) {
+  WebKitSettings *settings = webkit_web_view_get_settings(view);
+  WebKitFeatureList *features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature *feature = webkit_feature_list_get(features, i);
+    std::string_view id = webkit_feature_get_identifier(feature);
+    if (id == "HiddenPageDOMTimerThrottling" || id == "DOMTimersThrottling")
+      webkit_settings_set_feature_enabled(settings, feature, FALSE);
   }
-  return out + "\"";
+  webkit_feature_list_unref(features);
 }
 
 } // namespace
@@ -69,6 +74,8 @@ DesktopWindow::DesktopWindow(const WindowSpec &spec, WebKitWebView *view,
     GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(m_view, &clear);
   }
+  if (spec.label == "main")
+    keep_timers_when_hidden(m_view);
   gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
   gtk_widget_show(GTK_WIDGET(m_view));
   m_normal_size = Size{uint32_t(spec.width * scale()), uint32_t(spec.height * scale())};
@@ -161,8 +168,8 @@ bool DesktopWindow::listens(const std::string &event) const {
 void DesktopWindow::deliver(const std::string &event, const std::string &payload_json) {
   if (!m_alive || !listens(event))
     return;
-  (void)eval("window.__TESSALINE_DISPATCH__ && window.__TESSALINE_DISPATCH__(" + js_quoted(event) +
-             ", " + payload_json + ");");
+  (void)eval("window.__TESSALINE_DISPATCH__ && window.__TESSALINE_DISPATCH__(" +
+             json::quote(event) + ", " + payload_json + ");");
 }
 
 Result<void> DesktopWindow::show() {

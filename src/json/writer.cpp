@@ -84,6 +84,13 @@ void append_quoted(std::string &out, std::string_view s) {
   out += '"';
 }
 
+std::string quote(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 2);
+  append_quoted(out, s);
+  return out;
+}
+
 void Writer::newline_indent() {
   if (!m_pretty) return;
   m_out += '\n';

@@ -45,6 +45,9 @@ private:
 
 std::string write(const Value &v, Writer::Style style);
 void append_number(std::string &out, double d);
+// The writer's string form, the one quoting of the program: a JSON string literal is a JavaScript
+// one too, so texts go into scripts for the pages this way.
 void append_quoted(std::string &out, std::string_view s);
+std::string quote(std::string_view s);
 
 } // namespace tsl::json

@@ -5,7 +5,7 @@
 #include "records/preferences.h"
 #include "storage/preferences_file.h"
 
-#include <cstdio>
+#include "core/log.h"
 #include <string>
 
 namespace tsl::quick_access {
@@ -37,7 +37,7 @@ Result<Window *> create_quick_access_window(App &app, const QuickAccessKind &kin
   spec.file_drop = false;
   auto window = app.create_window(spec);
   if (!window)
-    std::fprintf(stderr, "Erreur en créant la fenêtre : %s\n", window.error().c_str());
+    log_line("Erreur en créant la fenêtre : " + window.error());
   return window;
 }
 
@@ -63,7 +63,7 @@ Result<void> show_again(App &app, Window &window, const QuickAccessKind &kind, d
 
 Result<void> show_quick_access_window(App &app, double x, double y, bool from_anchor) {
   const QuickAccessKind &kind = quick_access_kind(from_anchor);
-  std::printf("fct show_quick_access_window position.x=%g position.y=%g\n", x, y);
+  log_line(format_text("fct show_quick_access_window position.x=%g position.y=%g", x, y));
   Window *window = main_window::get_webview_window_by_label(app, kind.label);
   if (!window) {
     Position start{x - quick_access_width, from_anchor ? 3 : y - quick_access_start_height};
@@ -71,8 +71,7 @@ Result<void> show_quick_access_window(App &app, double x, double y, bool from_an
       last_quick_access_y().set(y);
     // A failed build is reported only on the error stream; the next request tries again.
     if (create_quick_access_window(app, kind, start.x, start.y))
-      std::printf("Fenêtre créée avec succès en %g,%g\n", start.x, start.y);
-    std::fflush(stdout);
+      log_line(format_text("Fenêtre créée avec succès en %g,%g", start.x, start.y));
     return {};
   }
   auto visible = window->is_visible();
@@ -119,7 +118,8 @@ Result<std::string> resize_quick_access_window(Context &c) {
       return fail("Cursor position not set");
     target = {static_cast<double>(own->x), *last_y - height};
   }
-  std::printf("resize_quick_access_window to x=%g y=%g height=%u\n", target.x, target.y, height);
+  log_line(
+      format_text("resize_quick_access_window to x=%g y=%g height=%u", target.x, target.y, height));
   auto monitor = window->current_monitor();
   if (!monitor)
     return std::move(monitor).take_error();
@@ -127,8 +127,7 @@ Result<std::string> resize_quick_access_window(Context &c) {
     return fail("No monitor found");
   target =
       clamp_quick_access_position(target, height, (*monitor)->size.width, (*monitor)->size.height);
-  std::printf("Adjusted position: x=%g y=%g\n", target.x, target.y);
-  std::fflush(stdout);
+  log_line(format_text("Adjusted position: x=%g y=%g", target.x, target.y));
   if (auto moved = window->set_position(pixel_point(target)); !moved)
     return std::move(moved).take_error();
   return std::string("null");
@@ -140,7 +139,7 @@ Result<std::string> show_quick_access_window_command(Context &c) {
       records::parse_anchor_edge(loaded ? loaded->anchor : records::AnchorPreferences{}).edge;
   auto anchor_at = main_window::window_outer_position(c.app, "anchor");
   if (!anchor_at) {
-    std::fprintf(stderr, "Impossible de récupérer la position : %s\n", anchor_at.error().c_str());
+    log_line("Impossible de récupérer la position : " + anchor_at.error());
     return std::string("null");
   }
   Position at = anchor_request_position(edge, anchor_at->x, anchor_at->y);

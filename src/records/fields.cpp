@@ -35,20 +35,34 @@ Result<void> read_value(bool &out, const Value &v) {
   return {};
 }
 
-Result<void> read_value(uint32_t &out, const Value &v) {
-  // Only a JSON integer fits: 12.0 and 1e2 are floats and wrong in kind, -1 and 2^32 in value.
+namespace {
+
+// Only a JSON integer fits: 12.0 and 1e2 are floats and wrong in kind, -1 and 2^32 wrong in value
+// for a u32. `name` is the type's name in the fault texts ("u32").
+template <class I> Result<void> read_integer(I &out, const Value &v, std::string_view name) {
+  using limits = std::numeric_limits<I>;
   switch (v.type()) {
   case Value::Type::UInt:
-    if (v.as_uint() > std::numeric_limits<uint32_t>::max())
-      return fail(json::invalid_value(v, "u32"));
-    out = static_cast<uint32_t>(v.as_uint());
+    if (v.as_uint() > static_cast<uint64_t>(limits::max()))
+      return fail(json::invalid_value(v, name));
+    out = static_cast<I>(v.as_uint());
     return {};
   case Value::Type::Int:
-    return fail(json::invalid_value(v, "u32"));
+    if (v.as_int() < static_cast<int64_t>(limits::min()))
+      return fail(json::invalid_value(v, name));
+    out = static_cast<I>(v.as_int());
+    return {};
   default:
-    return fail(json::invalid_type(v, "u32"));
+    return fail(json::invalid_type(v, name));
   }
 }
+
+} // namespace
+
+Result<void> read_value(uint16_t &out, const Value &v) { return read_integer(out, v, "u16"); }
+Result<void> read_value(uint32_t &out, const Value &v) { return read_integer(out, v, "u32"); }
+Result<void> read_value(uint64_t &out, const Value &v) { return read_integer(out, v, "u64"); }
+Result<void> read_value(int32_t &out, const Value &v) { return read_integer(out, v, "i32"); }
 
 Result<void> read_value(double &out, const Value &v) {
   if (!v.is_number())
@@ -85,7 +99,10 @@ Result<void> read_value(std::map<std::string, std::string> &out, const Value &v)
 
 void write_value(Writer &w, const std::string &s) { w.string(s); }
 void write_value(Writer &w, bool b) { w.boolean(b); }
+void write_value(Writer &w, uint16_t u) { w.uint(u); }
 void write_value(Writer &w, uint32_t u) { w.uint(u); }
+void write_value(Writer &w, uint64_t u) { w.uint(u); }
+void write_value(Writer &w, int32_t i) { w.sint(i); }
 void write_value(Writer &w, double d) { w.number(d); }
 
 void write_value(Writer &w, const std::vector<std::string> &list) {

@@ -25,14 +25,20 @@ using json::Writer;
 // Readers of member values; the fault texts follow serde's wording.
 Result<void> read_value(std::string &out, const Value &v);
 Result<void> read_value(bool &out, const Value &v);
+Result<void> read_value(uint16_t &out, const Value &v);
 Result<void> read_value(uint32_t &out, const Value &v);
+Result<void> read_value(uint64_t &out, const Value &v);
+Result<void> read_value(int32_t &out, const Value &v);
 Result<void> read_value(double &out, const Value &v);
 Result<void> read_value(std::vector<std::string> &out, const Value &v);
 Result<void> read_value(std::map<std::string, std::string> &out, const Value &v);
 
 void write_value(Writer &w, const std::string &s);
 void write_value(Writer &w, bool b);
+void write_value(Writer &w, uint16_t u);
 void write_value(Writer &w, uint32_t u);
+void write_value(Writer &w, uint64_t u);
+void write_value(Writer &w, int32_t i);
 void write_value(Writer &w, double d);
 void write_value(Writer &w, const std::vector<std::string> &list);
 void write_value(Writer &w, const std::map<std::string, std::string> &map);

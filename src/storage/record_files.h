@@ -3,13 +3,14 @@
 #pragma once
 
 #include "core/app.h"
+#include "core/log.h"
 #include "storage/file_io.h"
+#include "storage/kept_files.h"
 #include "storage/listing.h"
 #include "storage/paths.h"
 #include "json/value.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -39,15 +40,13 @@ template <class T> Result<std::vector<T>> load_records(const App &app, const Rec
     auto text = read_text_file(file);
     if (!text) {
       if (kind.report_skipped)
-        std::fprintf(stderr, "Impossible de lire le fichier %s: %s\n", quoted_path(file).c_str(),
-                     text.error().c_str());
+        log_line("Impossible de lire le fichier " + quoted_path(file) + ": " + text.error());
       continue;
     }
     auto record = kind.read(*text);
     if (!record) {
       if (kind.report_skipped)
-        std::fprintf(stderr, "Erreur parse JSON for %s: %s\n", quoted_path(file).c_str(),
-                     record.error().c_str());
+        log_line("Erreur parse JSON for " + quoted_path(file) + ": " + record.error());
       continue;
     }
     out.push_back(std::move(record).value());
@@ -75,6 +74,9 @@ Result<void> save_record(const App &app, const RecordKind<T> &kind, const T &rec
   auto file = kind.file(app, record.id);
   if (!file)
     return std::move(file).take_error();
+  auto kept = keep_if_unreadable(*file, kind.read);
+  if (!kept)
+    return fail(kind.write_prefix + kept.error());
   // Writing a record cannot fail, so the serialize failure text never arises.
   auto written = write_text_file(*file, kind.write_pretty(record));
   if (!written)

@@ -1,4 +1,5 @@
 #include "actions/actions.h"
+#include "platform/default_browser.h"
 #include "platform/desktop_apps.h"
 #include "test_env.h"
 
@@ -75,6 +76,51 @@ TEST(Shells, NamesAreExact) {
     EXPECT_FALSE(parse_shell(bad)) << bad;
   EXPECT_TRUE(is_multi_line("a\nb"));
   EXPECT_FALSE(is_multi_line("a\rb"));
+}
+
+TEST(Shells, RunsReadTheSharedArgumentsInOneOrderBeforeTheShellIsJudged) {
+  tsl::testing::Bench bench;
+  const std::string string = "invalid type: integer `5`, expected a string";
+  struct Case {
+    const char *command;
+    std::string args;
+    std::string key; // the argument named in the rejection, or empty for the shell's refusal
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"execute_command", R"({"shell":5,"command":5})", "shell", string},
+      {"execute_command", R"({"shell":"sh","command":5,"workingDirectory":5})", "command", string},
+      {"execute_command", R"({"shell":"sh","command":"x","workingDirectory":5})",
+       "workingDirectory", string},
+      {"execute_command", R"({"shell":"zsh","command":"x","timeoutSeconds":-1})", "timeoutSeconds",
+       "invalid value: integer `-1`, expected u64"},
+      {"execute_command", R"({"shell":"zsh","command":"x","workingDirectory":null})", "",
+       "Unsupported shell: zsh"},
+      {"execute_command_stream", R"({"sessionId":5,"shell":5})", "sessionId", string},
+      {"execute_command_stream", R"({"sessionId":"s","shell":"sh","workingDirectory":5})",
+       "command", "command execute_command_stream missing required key command"},
+      {"execute_command_stream",
+       R"({"sessionId":"s","shell":"zsh","command":"x","workingDirectory":5})", "workingDirectory",
+       string},
+      {"execute_command_stream", R"({"sessionId":"s","shell":"zsh","command":"x"})", "",
+       "Unsupported shell: zsh"},
+      {"open_terminal", R"({"command":5})", "shell",
+       "command open_terminal missing required key shell"},
+      {"open_terminal", R"({"shell":"zsh","command":5})", "command", string},
+      {"open_terminal", R"({"shell":"zsh","workingDirectory":5})", "workingDirectory", string},
+      {"open_terminal", R"({"shell":"zsh","command":null,"autoClose":"yes"})", "autoClose",
+       "invalid type: string \"yes\", expected a boolean"},
+      {"open_terminal", R"({"shell":"sh","command":null,"workingDirectory":null})", "",
+       "Unsupported shell: sh"},
+  };
+  for (const auto &c : cases) {
+    auto answer = bench.call(c.command, c.args);
+    EXPECT_FALSE(answer.ok) << c.command << " " << c.args;
+    std::string expected =
+        c.key.empty() ? c.cause
+                      : "invalid args `" + c.key + "` for command `" + c.command + "`: " + c.cause;
+    EXPECT_EQ(answer.text, expected) << c.args;
+  }
 }
 
 TEST(RiskCheck, PatternsAsATable) {
@@ -161,6 +207,19 @@ TEST(Browsers, LaunchCommandsFlagsAndIcons) {
 
   EXPECT_EQ(tsl::platform::strip_field_codes("/usr/bin/b --new %U %i 100%%"),
             "/usr/bin/b --new 100%");
+
+  // $BROWSER commands: the address where "%s" stands, private flags just before it.
+  struct Row {
+    F args, argv;
+  };
+  const Row rows[] = {
+      {{}, {"-p", "u"}},
+      {{"--new", "100%%"}, {"--new", "100%%", "-p", "u"}},
+      {{"50%%", "--a=%s", "%s#x", "100%%"}, {"50%", "-p", "--a=u", "u#x", "100%"}},
+      {{"--zoom=100%%%s%"}, {"-p", "--zoom=100%u%"}},
+  };
+  for (const auto &row : rows)
+    EXPECT_EQ(tsl::platform::browser_arguments({"/b", "/b", row.args}, "u", {"-p"}), row.argv);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/process.h"
 #include "test_env.h"
 #include "json/reader.h"
+#include "json/writer.h"
 
 #include <gtest/gtest.h>
 
@@ -29,10 +30,6 @@ protected:
     auto all = recorded(name);
     EXPECT_EQ(all.size(), 1u) << name;
     return all.empty() ? Argv{} : all[0];
-  }
-  void settle() {
-    for (int i = 0; i < 100 && child_count() > 0; ++i)
-      std::this_thread::sleep_for(20ms);
   }
   Bench bench;
 };
@@ -109,13 +106,9 @@ TEST_F(Launch, TerminalEmulatorsAreTriedInOrder) {
   EXPECT_EQ(only("xfce4-terminal"), (Argv{"-x", found("bash"), "-c", "bash"}));
   for (auto t : {"xterm", "xfce4-terminal"})
     fs::remove(action_world().bin / t);
-  bool system_has_one = false;
-  for (auto t : {"x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal", "xterm"})
-    system_has_one = system_has_one || platform::find_program(t);
-  if (!system_has_one) {
-    EXPECT_EQ(bench.call("open_terminal", R"({"shell":"bash"})").text,
-              "Failed to open terminal: program not found");
-  }
+  // The machine's own emulators are out of the test's reach.
+  EXPECT_EQ(bench.call("open_terminal", R"({"shell":"bash"})").text,
+            "Failed to open terminal: program not found");
 }
 
 TEST_F(Launch, FilesOpenAsProgramsWithTheirArgumentsOrWithTheirHandler) {
@@ -124,14 +117,14 @@ TEST_F(Launch, FilesOpenAsProgramsWithTheirArgumentsOrWithTheirHandler) {
   const Argv tricky = {"", "a b", "$HOME", "x;y&z|w", "'\"", "%PATH%", "^!()<>"};
   std::string list = "[";
   for (const auto &a : tricky)
-    list += (list.size() > 1 ? "," : "") + json_quote(a);
+    list += (list.size() > 1 ? "," : "") + json::quote(a);
   list += "]";
-  auto a = bench.call("open_file", R"({"path":)" + json_quote(tool) + R"(,"args":)" + list + "}");
+  auto a = bench.call("open_file", R"({"path":)" + json::quote(tool) + R"(,"args":)" + list + "}");
   ASSERT_TRUE(a.ok) << a.text;
   EXPECT_EQ(only("tool"), tricky);
   for (auto args : {"", R"(,"args":null)", R"(,"args":[])"}) {
     clear_records();
-    ASSERT_TRUE(bench.call("open_file", R"({"path":)" + json_quote(tool) + args + "}").ok);
+    ASSERT_TRUE(bench.call("open_file", R"({"path":)" + json::quote(tool) + args + "}").ok);
     EXPECT_EQ(only("tool"), Argv{});
   }
 
@@ -139,18 +132,18 @@ TEST_F(Launch, FilesOpenAsProgramsWithTheirArgumentsOrWithTheirHandler) {
   fs::create_directories(docs);
   std::ofstream(docs / "plan.txt") << "plain text\n";
   clear_records();
-  a = bench.call("open_file", R"({"path":)" + json_quote((docs / "plan.txt").string()) +
+  a = bench.call("open_file", R"({"path":)" + json::quote((docs / "plan.txt").string()) +
                                   R"(,"args":["ignored"]})");
   ASSERT_TRUE(a.ok) << a.text;
   EXPECT_EQ(only("fakeopener"), Argv{(docs / "plan.txt").string()});
   clear_records();
-  ASSERT_TRUE(bench.call("open_file", R"({"path":)" + json_quote(docs.string()) + "}").ok);
+  ASSERT_TRUE(bench.call("open_file", R"({"path":)" + json::quote(docs.string()) + "}").ok);
   EXPECT_EQ(only("fakeopener"), Argv{docs.string()});
 
   a = bench.call("open_file", R"({"path":"/no/such/file.txt"})");
   EXPECT_EQ(a.text, "Failed to open file: No such file or directory (os error 2)");
   std::ofstream(docs / "blob.bin", std::ios::binary) << std::string("\x00\x01\x02\xFF", 4);
-  a = bench.call("open_file", R"({"path":)" + json_quote((docs / "blob.bin").string()) + "}");
+  a = bench.call("open_file", R"({"path":)" + json::quote((docs / "blob.bin").string()) + "}");
   EXPECT_FALSE(a.ok);
   EXPECT_EQ(a.text.rfind("Failed to open file: ", 0), 0u);
 }
@@ -175,8 +168,8 @@ TEST_F(Launch, UrlsOpenByTheirWay) {
   auto fire = (action_world().bin / "fire fox").string();
   // A given browser, private: a name no row knows gets every private flag.
   ASSERT_TRUE(bench
-                  .call("open_url_in_browser", R"({"url":)" + json_quote(url) +
-                                                   R"(,"browserPath":)" + json_quote(fire) +
+                  .call("open_url_in_browser", R"({"url":)" + json::quote(url) +
+                                                   R"(,"browserPath":)" + json::quote(fire) +
                                                    R"(,"privateMode":true})")
                   .ok);
   EXPECT_EQ(only("fire fox"),
@@ -190,8 +183,8 @@ TEST_F(Launch, UrlsOpenByTheirWay) {
   EXPECT_EQ(only("firefox"), (Argv{"--private-window", "http://a"}));
   clear_records();
   ASSERT_TRUE(bench
-                  .call("open_url_in_browser", R"({"url":)" + json_quote(url) +
-                                                   R"(,"browserPath":)" + json_quote(fire) + "}")
+                  .call("open_url_in_browser", R"({"url":)" + json::quote(url) +
+                                                   R"(,"browserPath":)" + json::quote(fire) + "}")
                   .ok);
   EXPECT_EQ(only("fire fox"), (Argv{url}));
   // The default browser in private mode: its Exec's program with the flags.
@@ -199,14 +192,14 @@ TEST_F(Launch, UrlsOpenByTheirWay) {
   ASSERT_TRUE(
       bench
           .call("open_url_in_browser",
-                R"({"url":)" + json_quote(url) + R"(,"browserPath":"default","privateMode":true})")
+                R"({"url":)" + json::quote(url) + R"(,"browserPath":"default","privateMode":true})")
           .ok);
   EXPECT_EQ(only("fakebrowser"),
             (Argv{"--incognito", "--private-window", "-inprivate", "--private", url}));
   // The system's handler of the scheme, through its desktop entry.
   for (auto args : {R"(,"browserPath":"default")", R"(,"privateMode":true)", ""}) {
     clear_records();
-    auto a = bench.call("open_url_in_browser", R"({"url":)" + json_quote(url) + args + "}");
+    auto a = bench.call("open_url_in_browser", R"({"url":)" + json::quote(url) + args + "}");
     ASSERT_TRUE(a.ok) << a.text;
     EXPECT_EQ(only("fakebrowser"), (Argv{"--new-window", url})) << args;
   }
@@ -219,6 +212,31 @@ TEST_F(Launch, UrlsOpenByTheirWay) {
   EXPECT_EQ(a.text.rfind("Failed to open URL: ", 0), 0u);
 }
 
+TEST_F(Launch, ABrowserThatExistsButCannotRunGivesTheSystemsText) {
+  auto dir = action_world().root.path() / "browser folder";
+  auto plain = action_world().root.path() / "browser.txt";
+  fs::create_directories(dir);
+  std::ofstream(plain) << "#!/bin/sh\n";
+  fs::permissions(plain, fs::perms::owner_read | fs::perms::owner_write);
+  struct Case {
+    std::string path, cause;
+  };
+  const Case cases[] = {{dir.string(), "Permission denied (os error 13)"},
+                        {plain.string(), "Permission denied (os error 13)"},
+                        {(dir / "none").string(), "program not found"},
+                        {"no-such-browser", "program not found"}};
+  for (const auto &c : cases) {
+    for (auto is_private : {"false", "true"}) {
+      EXPECT_EQ(bench
+                    .call("open_url_in_browser", R"({"url":"http://a","browserPath":)" +
+                                                     json::quote(c.path) + R"(,"privateMode":)" +
+                                                     is_private + "}")
+                    .text,
+                "Failed to open URL in " + c.path + ": " + c.cause);
+    }
+  }
+}
+
 TEST_F(Launch, ManyLaunchesLeaveNoZombieAndNoDescriptor) {
   install_standin("record.sh", "x-terminal-emulator");
   install_standin("record.sh", "tool");
@@ -228,11 +246,11 @@ TEST_F(Launch, ManyLaunchesLeaveNoZombieAndNoDescriptor) {
   std::ofstream(text) << "x";
   auto once = [&] {
     ASSERT_TRUE(bench.call("open_terminal", R"({"shell":"bash","command":"true"})").ok);
-    ASSERT_TRUE(bench.call("open_file", R"({"path":)" + json_quote(tool) + "}").ok);
-    ASSERT_TRUE(bench.call("open_file", R"({"path":)" + json_quote(text.string()) + "}").ok);
+    ASSERT_TRUE(bench.call("open_file", R"({"path":)" + json::quote(tool) + "}").ok);
+    ASSERT_TRUE(bench.call("open_file", R"({"path":)" + json::quote(text.string()) + "}").ok);
     ASSERT_TRUE(bench
                     .call("open_url_in_browser",
-                          R"({"url":"http://a","browserPath":)" + json_quote(fire) + "}")
+                          R"({"url":"http://a","browserPath":)" + json::quote(fire) + "}")
                     .ok);
     ASSERT_TRUE(bench
                     .call("open_url_in_browser",
@@ -242,14 +260,15 @@ TEST_F(Launch, ManyLaunchesLeaveNoZombieAndNoDescriptor) {
     ASSERT_TRUE(bench.call("get_installed_browsers", "{}").ok);
   };
   once();
-  settle();
+  ASSERT_TRUE(children_gone());
   auto fds = open_descriptor_count();
   for (int i = 0; i < 15; ++i)
     once();
-  settle();
+  EXPECT_TRUE(children_gone());
   EXPECT_EQ(zombie_children(), 0u);
   EXPECT_EQ(child_count(), 0u);
-  EXPECT_EQ(open_descriptor_count(), fds);
+  EXPECT_TRUE(eventually([&] { return open_descriptor_count() == fds; }))
+      << open_descriptor_count() << " descriptors, " << fds << " before";
 }
 
 } // namespace

@@ -87,12 +87,7 @@ TEST(Bridge, CallsWithoutTheKeyOrFromForeignPagesRunNothing) {
   auto foreign = run_js(
       other, "return await window.webkit.messageHandlers.tessaline.postMessage(JSON.stringify({ "
              "cmd: 'quit_app', key: " +
-                 [&] {
-                   std::string k;
-                   json::append_quoted(k, s.app->invoke_key());
-                   return k;
-                 }() +
-                 ", args: {} }));");
+                 json::quote(s.app->invoke_key()) + ", args: {} }));");
   ASSERT_TRUE(foreign);
   EXPECT_EQ(*foreign, "\"0call refused: the page is not one of ours\"");
   settle(200ms);

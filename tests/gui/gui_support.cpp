@@ -1,6 +1,7 @@
 #include "gui/gui_support.h"
 
 #include "program/startup.h"
+#include "support/test_world.h"
 
 #include "json/reader.h"
 #include "json/writer.h"
@@ -8,7 +9,6 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 
 #include <cstdlib>
@@ -90,6 +90,7 @@ void settle(std::chrono::milliseconds time) {
 }
 
 std::unique_ptr<desktop::Application> start_app(std::vector<std::string> args) {
+  testing::share_gui_data();
   auto app = std::make_unique<desktop::Application>(program::make_builder(),
                                                     desktop::build_app_context(), std::move(args));
   auto started = app->start();
@@ -99,6 +100,10 @@ std::unique_ptr<desktop::Application> start_app(std::vector<std::string> args) {
 }
 
 std::optional<std::string> run_js(desktop::DesktopWindow &window, const std::string &body) {
+  return run_js(window.web_view(), body);
+}
+
+std::optional<std::string> run_js(WebKitWebView *view, const std::string &body) {
   struct Outcome {
     bool done = false;
     std::optional<std::string> text;
@@ -107,7 +112,7 @@ std::optional<std::string> run_js(desktop::DesktopWindow &window, const std::str
   std::string wrapped = "const __r = await (async () => {" + body +
                         "})(); return JSON.stringify(__r === undefined ? null : __r);";
   webkit_web_view_call_async_javascript_function(
-      window.web_view(), wrapped.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      view, wrapped.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject *view, GAsyncResult *result, gpointer data) {
         auto *o = static_cast<Outcome *>(data);
         GError *error = nullptr;
@@ -147,11 +152,9 @@ bool wait_for_page(desktop::DesktopWindow &window) {
 
 Invoked invoke(desktop::DesktopWindow &window, const std::string &cmd,
                const std::string &args_json) {
-  std::string cmd_literal;
-  json::append_quoted(cmd_literal, cmd);
   auto r =
-      run_js(window, "try { const v = await window.__TESSALINE__.invoke(" + cmd_literal + ", " +
-                         args_json +
+      run_js(window, "try { const v = await window.__TESSALINE__.invoke(" + json::quote(cmd) +
+                         ", " + args_json +
                          "); return { ok: true, v: JSON.stringify(v) }; } catch (e) { return { ok: "
                          "false, v: typeof e === 'string' ? e : 'not a string: ' + String(e) }; }");
   if (!r)
@@ -186,6 +189,7 @@ XGeometry x_geometry(desktop::DesktopWindow &window) {
   XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &g.x, &g.y, &child);
   auto extents = cardinal_property(w, "_NET_FRAME_EXTENTS");
   if (extents.size() == 4) {
+    g.frame_known = true;
     g.frame_left = int(extents[0]), g.frame_right = int(extents[1]);
     g.frame_top = int(extents[2]), g.frame_bottom = int(extents[3]);
   }
@@ -202,22 +206,6 @@ XGeometry x_geometry(desktop::DesktopWindow &window) {
 bool is_active(desktop::DesktopWindow &window) {
   auto active = cardinal_property(DefaultRootWindow(x_display()), "_NET_ACTIVE_WINDOW");
   return !active.empty() && XWin(active[0]) == x_id(window);
-}
-
-void x_click(int x, int y) {
-  Display *d = x_display();
-  XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
-  XTestFakeButtonEvent(d, 1, True, CurrentTime);
-  XTestFakeButtonEvent(d, 1, False, CurrentTime);
-  XFlush(d);
-}
-
-void x_key(const char *keysym_name) {
-  Display *d = x_display();
-  KeyCode code = XKeysymToKeycode(d, XStringToKeysym(keysym_name));
-  XTestFakeKeyEvent(d, code, True, CurrentTime);
-  XTestFakeKeyEvent(d, code, False, CurrentTime);
-  XFlush(d);
 }
 
 void x_request_close(desktop::DesktopWindow &window) {

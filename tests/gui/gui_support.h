@@ -1,6 +1,6 @@
 // What the gui tests share: a private home for the program, the real Application started in
 // process, polling while the main loop runs, JavaScript in the real web views, and the X server
-// as the judge of geometry and input (XTest).
+// as the judge of geometry (real input is in x_input.h).
 #pragma once
 
 #include "desktop/application.h"
@@ -45,6 +45,7 @@ bool wait_for_page(desktop::DesktopWindow &window);
 // Runs an async function body in the page (it may await) and gives back what it returns as
 // JSON text, or none when it threw or the time ran out.
 std::optional<std::string> run_js(desktop::DesktopWindow &window, const std::string &body);
+std::optional<std::string> run_js(WebKitWebView *view, const std::string &body);
 
 struct Invoked {
   bool ok = false;
@@ -60,6 +61,7 @@ struct XGeometry {
   int x = 0, y = 0; // the client area on the root window
   unsigned width = 0, height = 0;
   int frame_left = 0, frame_top = 0, frame_right = 0, frame_bottom = 0;
+  bool frame_known = false; // the window manager has told its frame extents
   std::vector<std::string> net_wm_state;
   bool has_state(const std::string &atom) const;
 };
@@ -67,9 +69,6 @@ XGeometry x_geometry(desktop::DesktopWindow &window);
 // The X window the window manager calls active.
 bool is_active(desktop::DesktopWindow &window);
 
-// Real input through XTest.
-void x_click(int x, int y);
-void x_key(const char *keysym_name);
 // Asks the window manager to close the window, as a taskbar would (_NET_CLOSE_WINDOW).
 void x_request_close(desktop::DesktopWindow &window);
 

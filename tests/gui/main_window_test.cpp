@@ -1,4 +1,5 @@
 #include "gui/gui_support.h"
+#include "gui/x_input.h"
 
 #include <gtest/gtest.h>
 

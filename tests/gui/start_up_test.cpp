@@ -1,4 +1,5 @@
 #include "gui/gui_support.h"
+#include "json/writer.h"
 
 #include <gtest/gtest.h>
 
@@ -59,9 +60,9 @@ TEST(StartUp, PagesAndAssetsAreServedWithFallbacks) {
         Case{"/no/such/thing", "/index.html"}}) {
     SCOPED_TRACE(path);
     auto a =
-        run_js(*main, std::string("const r = await fetch('") + path + "'); return await r.text();");
-    auto b = run_js(*main, std::string("const r = await fetch('") + expected +
-                               "'); return await r.text();");
+        run_js(*main, "const r = await fetch(" + json::quote(path) + "); return await r.text();");
+    auto b = run_js(*main,
+                    "const r = await fetch(" + json::quote(expected) + "); return await r.text();");
     ASSERT_TRUE(a && b);
     EXPECT_EQ(*a, *b);
   }

@@ -17,9 +17,10 @@ TEST(AnchorGui, AutostartHidesMainAndShowsTheDefaultBar) {
   ASSERT_TRUE(wait_until([&] { return g.mapped("anchor"); }));
   const ScreenRect expected{1693, -20, 70, 43};
   EXPECT_TRUE(wait_until([&] { return g.geometry("anchor") == expected; })) << g.geometry("anchor");
-  EXPECT_TRUE(wait_until([&] {
-    return g.shape("anchor") == std::vector<ScreenRect>{{20, 20, 30, 3}};
-  }));
+  // The page applies the shape once it has loaded, which may come after the geometry.
+  const std::vector<ScreenRect> bar{{20, 20, 30, 3}};
+  EXPECT_TRUE(wait_until([&] { return g.shape("anchor") == bar; }))
+      << ::testing::PrintToString(g.shape("anchor"));
 
   auto *main = g.window("main");
   ASSERT_TRUE(main);
@@ -77,8 +78,9 @@ TEST(AnchorGui, ToggleMapsTheSameWindowAndScriptsReachThePage) {
 
   ASSERT_TRUE(g.call("update_anchor_color", R"x({"color":"rgb(1, 2, 3)"})x")->ok());
   EXPECT_TRUE(wait_until([&] {
+    // The bar draws its gradient from this colour.
     return g.eval("anchor", "getComputedStyle(document.querySelector('.anchor-clickable'))"
-                            ".backgroundColor") == "\"rgb(1, 2, 3)\"";
+                            ".getPropertyValue('--bar').trim()") == "\"rgb(1, 2, 3)\"";
   }));
   ASSERT_TRUE(g.call("update_anchor_color", R"({"color":""})")->ok());
   EXPECT_TRUE(wait_until([&] {
@@ -146,8 +148,9 @@ TEST(AnchorGui, TheBarOpensItsQuickAccessWindowNextToIt) {
   // Its page sizes it for an empty list and the top edge puts it under the bar.
   const ScreenRect shown{1543, 3, 300, 295};
   EXPECT_TRUE(wait_until([&] {
-    return g.mapped("anchor-quick-access") && g.geometry("anchor-quick-access") == shown;
+    return g.shown("anchor-quick-access") && g.geometry("anchor-quick-access") == shown;
   })) << g.geometry("anchor-quick-access");
+  g.round_trip("anchor-quick-access"); // its last step, taking the focus, is done
   ASSERT_TRUE(g.call("hide_anchor_quick_access")->ok());
   EXPECT_TRUE(wait_until([&] { return !g.mapped("anchor-quick-access"); }));
 }

@@ -63,6 +63,10 @@ TEST(JsonText, EscapesOnlyWhatMustBeEscaped) {
   auto back = parse(out);
   ASSERT_TRUE(back.ok());
   EXPECT_EQ(back->as_string(), "tab\there \"q\" back\\ \x1b \x7f / \xc3\xa9 \n\r\b\f");
+  // The same form as a text of its own, as scripts for the pages take it; a NUL stays in.
+  EXPECT_EQ(quote("tab\there \"q\" back\\ \x1b \x7f / \xc3\xa9 \n\r\b\f"), out);
+  EXPECT_EQ(quote(std::string("a\0b", 3)), "\"a\\u0000b\"");
+  EXPECT_EQ(quote(""), "\"\"");
 }
 
 TEST(JsonText, ReadsEscapesAndSurrogatePairs) {

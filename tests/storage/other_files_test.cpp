@@ -27,7 +27,7 @@ TEST_F(StorageTest, ThemesAndTheActiveIdRoundTripThroughTheirFiles) {
   EXPECT_EQ(call("load_themes").text, "[]");
   EXPECT_EQ(call("load_active_theme").text, "\"theme-light\"");
   EXPECT_TRUE(fs::is_directory(data / "themes"));
-  EXPECT_EQ(call("get_themes_directory").text, "\"" + (data / "themes").string() + "\"");
+  EXPECT_EQ(call("get_themes_directory").text, json::quote((data / "themes").string()));
 
   EXPECT_EQ(call("save_themes", R"({"themes":[]})").text, "null");
   EXPECT_EQ(read_file(data / "themes" / "themes.json"), "[]");
@@ -138,7 +138,7 @@ TEST_F(StorageTest, StatisticsCountClicksInTheFile) {
       StartsWith(
           R"({"widgets":[],"app":{"nbLaunch":0,"nbMaximize":0},"version":1,"lastUpdated":")"));
   EXPECT_FALSE(fs::exists(data / "stats.json"));
-  EXPECT_EQ(call("get_stats_file_path").text, "\"" + (data / "stats.json").string() + "\"");
+  EXPECT_EQ(call("get_stats_file_path").text, json::quote((data / "stats.json").string()));
 
   EXPECT_EQ(call("increment_widget_click", R"({"widgetId":"a","isMonitoring":false})").text,
             "null");

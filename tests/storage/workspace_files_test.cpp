@@ -38,7 +38,7 @@ TEST_F(StorageTest, FreshDataDirectoryAnswersEmptyListsAndCreatesTheDirectories)
   EXPECT_TRUE(fs::is_directory(data / "workspaces"));
   auto dir = call("get_templates_directory");
   EXPECT_TRUE(dir.ok);
-  EXPECT_EQ(dir.text, "\"" + (data / "templates").string() + "\"");
+  EXPECT_EQ(dir.text, json::quote((data / "templates").string()));
   EXPECT_TRUE(fs::is_directory(data / "templates"));
   EXPECT_EQ(call("load_templates").text, "[]");
   auto missing = call("load_workspace", R"({"id":"nope"})");
@@ -155,8 +155,7 @@ TEST_F(StorageTest, IdsThatAreNoPlainFileNameAreRefusedAndTouchNothing) {
   const std::string bad_ids[] = {"../outside", "a/b", "a\\b", "c:x",
                                  "",           ".",   "..",   std::string("a\0b", 3)};
   for (const auto &id : bad_ids) {
-    std::string quoted;
-    json::append_quoted(quoted, id);
+    const std::string quoted = json::quote(id);
     for (const char *kind : {"workspace", "template"}) {
       std::string expected = std::string("Invalid ") + kind + " id: " + id;
       std::string id_arg = "{\"id\":" + quoted + "}";

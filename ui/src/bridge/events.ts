@@ -9,6 +9,8 @@ export interface EventMap {
   "window:close-requested": null;
   /** True when this window gains the focus, false when it loses it. */
   "window:focus-changed": boolean;
+  /** Progress of a download, sent only to the window that asked for it. */
+  "update-download": UpdateDownloadEvent;
   [sessionEvent: `terminal-output-${string}`]: TerminalOutput;
 }
 
@@ -16,4 +18,11 @@ export type EventName = keyof EventMap & string;
 
 export function terminalOutputEvent(sessionId: string): `terminal-output-${string}` {
   return `terminal-output-${sessionId}`;
+}
+
+export interface UpdateDownloadEvent {
+  id: number;
+  event: "Started" | "Progress" | "Finished";
+  /** Bytes of this chunk, with "Progress". */
+  chunkLength?: number;
 }

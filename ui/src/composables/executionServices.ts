@@ -4,6 +4,7 @@ import { useConsoleLog, type ConsoleLog } from "@/stores/consoleLog";
 import { useHistory, type HistoryStore } from "@/stores/history";
 import { usePreferences } from "@/stores/preferences";
 import { useStats } from "@/stores/stats";
+import { useTerminals } from "@/stores/terminals";
 import { useWidgetRuntime, type WidgetRuntime } from "@/stores/widgetRuntime";
 import { injectNotify, type Notify } from "./notify";
 import { useBrowsers, type Browsers } from "./useBrowsers";
@@ -24,7 +25,7 @@ export interface ExecutionServices {
   /** The summary length setting, read at each use. */
   maxOutputLines(): unknown;
   browsers: Browsers;
-  terminals?: TerminalWindows;
+  terminals: TerminalWindows;
   listen: typeof bridgeListen;
   invoke: typeof bridgeInvoke;
 }
@@ -39,7 +40,7 @@ export function executionServices(given: Partial<ExecutionServices> = {}): Execu
     stats: given.stats ?? useStats(),
     maxOutputLines: given.maxOutputLines ?? (() => preferences!.value.historyMaxOutputLines),
     browsers: given.browsers ?? useBrowsers(),
-    terminals: given.terminals,
+    terminals: given.terminals ?? useTerminals(),
     listen: given.listen ?? bridgeListen,
     invoke: given.invoke ?? bridgeInvoke,
   };

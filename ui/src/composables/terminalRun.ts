@@ -21,10 +21,6 @@ export async function runInTerminal(
   const action = widget.action;
   const name = widget.name ?? "";
   const log = s.consoleLog;
-  if (!s.terminals) {
-    console.error("Failed to open terminal: no terminal windows in this page");
-    return;
-  }
   const sessionId = s.terminals.openTerminal(widget.id, name);
   const started = Date.now();
   let pieces: string[] = [];

@@ -191,6 +191,29 @@ describe("workspaces store", () => {
     expect(store.workspaces.value.map((w) => w.id)).toEqual([copy.id, "a", "b"]);
   });
 
+  it("imports with new ids, now as both dates and every widget's monitoring off", async () => {
+    files = [stored("a")];
+    const store = createWorkspacesStore(prefs);
+    await store.loadWorkspaces();
+    const text = JSON.stringify({
+      ...stored("x", [
+        { monitoringEnabled: true, action: { type: "monitor", url: "http://127.0.0.1/", method: "GET", interval: 5 } },
+        { monitoringEnabled: null },
+      ]),
+      monitoringDisabled: false,
+    });
+    vi.setSystemTime(new Date("2026-02-03T04:05:06.000Z"));
+    const imported = await store.importWorkspace(text);
+    const [{ workspace }] = fake.callsOf("save_workspace") as { workspace: Workspace }[];
+    expect(workspace.id).not.toBe("x");
+    expect(workspace.widgets.map((w) => w.id)).not.toContain("x-w0");
+    expect(workspace.widgets.map((w) => w.monitoringEnabled)).toEqual([false, false]);
+    expect(workspace.monitoringDisabled).toBe(false);
+    expect([workspace.createdAt, workspace.updatedAt]).toEqual(["2026-02-03T04:05:06.000Z", "2026-02-03T04:05:06.000Z"]);
+    expect(store.activeWorkspaceId.value).toBe(imported.id);
+    expect(store.workspaces.value.map((w) => w.id)).toEqual(["a", imported.id]);
+  });
+
   it("refuses an import that is not JSON and adds nothing", async () => {
     const store = createWorkspacesStore(prefs);
     await expect(store.importWorkspace("{not json")).rejects.toThrow();

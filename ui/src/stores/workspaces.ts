@@ -238,7 +238,13 @@ export function createWorkspacesStore(
         id: newId(),
         createdAt: now,
         updatedAt: now,
-        widgets: parsed.widgets.map((widget) => ({ ...widget, id: newId() })),
+        // A file from elsewhere must not run its commands on a schedule before the user
+        // starts them; the workspace's own switch stays as the file has it.
+        widgets: parsed.widgets.map((widget) => ({
+          ...widget,
+          id: newId(),
+          monitoringEnabled: false,
+        })),
       };
       await send(workspace);
     } catch (cause) {

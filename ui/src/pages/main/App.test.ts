@@ -1,4 +1,4 @@
-import { mount } from "@vue/test-utils";
+import { flushPromises, mount } from "@vue/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { defineComponent, h, inject, nextTick } from "vue";
 import {
@@ -11,7 +11,9 @@ import {
 } from "@/components/frame/provided";
 import { findHelpTooltip } from "@/composables/helpCatalogue";
 import { useHelpTooltips } from "@/composables/useHelpTooltips";
-import { installFakeBridge, removeFakeBridge } from "@/testing/fakeBridge";
+import { usePreferences } from "@/stores/preferences";
+import { testWidget, testWorkspace } from "@/testing/dashboardStore";
+import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
 import App from "./App.vue";
 
 describe("App provides the frame's functions", () => {
@@ -61,6 +63,123 @@ describe("App provides the frame's functions", () => {
 
     await vi.waitFor(() =>
       expect(console.error).toHaveBeenCalledWith("App initialization failed:", expect.anything()),
+    );
+    wrapper.unmount();
+  });
+
+  it("holds the terminal windows' layer and shows the console while the preference says so", async () => {
+    const wrapper = mount(App);
+    // The preferences are in place once the start-up has ended (here it fails at once).
+    await vi.waitFor(() =>
+      expect(console.error).toHaveBeenCalledWith("App initialization failed:", expect.anything()),
+    );
+    expect(wrapper.find(".terminal-windows-container").exists()).toBe(true);
+    expect(wrapper.find(".console-panel").exists()).toBe(false);
+    const { preferences } = usePreferences();
+    preferences.value.showConsole = true;
+    await nextTick();
+    expect(wrapper.find(".console-panel").exists()).toBe(true);
+    preferences.value.showConsole = false;
+    await nextTick();
+    expect(wrapper.find(".console-panel").exists()).toBe(false);
+    wrapper.unmount();
+  });
+});
+
+/** A second start: preferences stored, one workspace with a widget, so the page opens in run mode. */
+function nativeSide(fake: FakeBridge): void {
+  fake
+    .on("load_preferences", () => ({ firstLaunch: false, helpTooltipsShown: [] }))
+    .on("save_preferences", () => null)
+    .on("load_workspaces", () => [testWorkspace("a", [testWidget("w", { name: "Build" })])])
+    .on("save_workspace", () => null)
+    .on("load_templates", () => [])
+    .on("load_themes", () => [])
+    .on("load_active_theme", () => "theme-light")
+    .on("load_stats", () => ({
+      widgets: [],
+      app: { nbLaunch: 1, nbMaximize: 0 },
+      version: 1,
+      lastUpdated: "2025-01-01T00:00:00.000Z",
+    }))
+    .on("save_stats", () => null)
+    .on("plugin:app|version", () => "1.5.0")
+    .on("plugin:autostart|is_enabled", () => false);
+}
+
+describe("main page frame", () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+    localStorage.clear();
+    vi.spyOn(console, "log").mockImplementation(() => {});
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    vi.resetModules();
+    nativeSide(installFakeBridge());
+  });
+  afterEach(() => {
+    removeFakeBridge();
+    vi.useRealTimers();
+    vi.restoreAllMocks();
+    document.body.innerHTML = "";
+  });
+
+  async function mountApp() {
+    const { default: App } = await import("./App.vue");
+    const wrapper = mount(App, { attachTo: document.body });
+    await vi.waitFor(() => expect(wrapper.find(".widget").exists()).toBe(true));
+    return wrapper;
+  }
+
+  it("lays out the tab strip above the dashboard and switches modes from the strip", async () => {
+    const wrapper = await mountApp();
+    const frame = wrapper.find(".app-container").element;
+    expect([...frame.children].slice(0, 2).map((e) => e.className)).toEqual([
+      "workspace-tabs",
+      "widgets-dashboard",
+    ]);
+    expect(wrapper.find(".tab.active .tab-name").text()).toBe("workspace a");
+    expect(wrapper.find(".dashboard-toolbar").exists()).toBe(false);
+    await wrapper.find(".mode-toggle-btn").trigger("click");
+    await flushPromises();
+    expect(wrapper.find(".dashboard-toolbar").exists()).toBe(true);
+    expect(document.body.textContent).toContain("You can now edit and configure widgets");
+    wrapper.unmount();
+  });
+
+  it("shows the Edit / Run Mode tip by the switch one second after start-up", async () => {
+    const wrapper = await mountApp();
+    await vi.advanceTimersByTimeAsync(1000);
+    await vi.advanceTimersByTimeAsync(20);
+    expect(document.body.textContent).toContain("Edit / Run Mode");
+    const { useHelpTooltips } = await import("@/composables/useHelpTooltips");
+    expect(useHelpTooltips().targetElement.value).toBe(
+      document.querySelector(".mode-toggle-container"),
+    );
+    wrapper.unmount();
+  });
+
+  it("opens the settings through the tab strip's button and offers an update found 20 s after start", async () => {
+    const fake = window.__TESSALINE__ as FakeBridge;
+    fake
+      .on("get_workspaces_directory", () => "/d/Tessaline/workspaces")
+      .on("plugin:updater|check", () => ({
+        id: 1,
+        currentVersion: "1.5.0",
+        version: "1.6.0",
+        date: null,
+        body: null,
+        rawJson: {},
+      }))
+      .on("plugin:updater|download", () => null);
+    const wrapper = await mountApp();
+    await wrapper.find(".settings-button").trigger("click");
+    await flushPromises();
+    expect(document.body.querySelector(".settings-dialog")).not.toBeNull();
+
+    await vi.advanceTimersByTimeAsync(20000);
+    await flushPromises();
+    expect(document.body.querySelector(".update-notification")?.textContent).toContain(
+      "Version 1.6.0 downloaded and ready to install",
     );
     wrapper.unmount();
   });

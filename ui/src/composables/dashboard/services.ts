@@ -1,0 +1,42 @@
+// What the canvas logic uses of the widget runs: the runtime state, the monitoring scheduler, the
+// widget execution and the console log, as the canvas hands them in. Without them every widget
+// reads as idle and nothing runs, which is how the logic is tested on its own.
+
+export interface RuntimeView {
+  status: string;
+  isMonitoring: boolean;
+  lastRun?: Date | string | number | null;
+  lastResult?: string | null;
+  latencyMs?: number | null;
+  statusCode?: number | null;
+}
+
+/** The runtime state of a widget, or undefined when it never ran. */
+export type RuntimeLookup = (widgetId: string) => RuntimeView | undefined;
+
+export interface MonitoringScheduler {
+  startMonitoring(widgetId: string, silent?: boolean, persist?: boolean): Promise<void> | void;
+  stopMonitoring(widgetId: string, persist?: boolean, silent?: boolean): Promise<void> | void;
+  toggleMonitoring(widgetId: string): Promise<void> | void;
+  /** True while the widget has a running schedule. */
+  isMonitoring(widgetId: string): boolean;
+  cleanupAllMonitoring(): void;
+}
+
+export interface WidgetExecution {
+  executeWidget(
+    widgetId: string,
+    toggleMonitoring?: (widgetId: string) => Promise<void> | void,
+  ): Promise<void>;
+  executeWidgetInTerminal(widgetId: string): Promise<void>;
+}
+
+/** A line of the console log from the given source. */
+export type InfoLog = (message: string, source: string) => void;
+
+export interface DashboardServices {
+  runtime?: RuntimeLookup;
+  monitoring?: MonitoringScheduler;
+  execution?: WidgetExecution;
+  addInfoLog?: InfoLog;
+}

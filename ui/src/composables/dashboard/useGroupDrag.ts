@@ -1,0 +1,124 @@
+// Moving one widget or the selected group. The dragged widget reports every pointer move; the
+// other members follow at most every 32 ms while the drag runs, and at its end each takes its
+// start position plus the dragged widget's real displacement, so the group keeps its shape.
+// Past the first 4 units nothing is saved until the mouse is released; then each moved widget
+// is saved once.
+import { ref, type Ref } from "vue";
+import type { WorkspacesStore } from "@/stores/workspaces";
+import type { Widget } from "@/types/records";
+import { snapIf, type Point } from "./canvasGeometry";
+
+export const GROUP_DRAG_THRESHOLD = 4;
+export const GROUP_UPDATE_MS = 32;
+
+export interface GroupDragInput {
+  store: Pick<WorkspacesStore, "activeWorkspace" | "updateWidget">;
+  /** The grid to snap to, or null. */
+  snapGrid(): number | null;
+  now?: () => number;
+}
+
+export interface GroupDrag {
+  isDraggingWidgets: Ref<boolean>;
+  groupDragInitialPositions: Map<string, Point>;
+  draggedWidgetIds: Set<string>;
+  /** The drag of this widget begins: its start position is the base of the group's end move. */
+  beginGroupDrag(id: string): void;
+  updateWidgetPosition(id: string, position: Point): Promise<void>;
+  handleDragSelected(id: string, delta: { deltaX: number; deltaY: number }): void;
+  clearGroupDragPositions(): Promise<void>;
+}
+
+export function useGroupDrag({
+  store,
+  snapGrid,
+  now = () => Date.now(),
+}: GroupDragInput): GroupDrag {
+  const isDraggingWidgets = ref(false);
+  const groupDragInitialPositions = new Map<string, Point>();
+  const draggedWidgetIds = new Set<string>();
+  let lastUpdate = 0;
+  let dragged: { id: string; start: Point } | null = null;
+
+  const widgets = (): Widget[] => store.activeWorkspace.value?.widgets ?? [];
+  const find = (id: string) => widgets().find((w) => w.id === id);
+  const place = (start: Point, dx: number, dy: number): Point => {
+    const grid = snapGrid();
+    return {
+      x: Math.max(0, snapIf(start.x + dx, grid)),
+      y: Math.max(0, snapIf(start.y + dy, grid)),
+    };
+  };
+
+  async function save(widget: Widget): Promise<void> {
+    try {
+      await store.updateWidget(widget);
+    } catch (error) {
+      console.error("Failed to update widget position:", error);
+    }
+  }
+
+  function beginGroupDrag(id: string): void {
+    const widget = find(id);
+    dragged = widget ? { id, start: { ...widget.position } } : null;
+  }
+
+  async function updateWidgetPosition(id: string, position: Point): Promise<void> {
+    const widget = find(id);
+    if (!widget) return;
+    widget.position = { x: position.x, y: position.y };
+    if (isDraggingWidgets.value) draggedWidgetIds.add(id);
+    else await save(widget);
+  }
+
+  function handleDragSelected(id: string, { deltaX, deltaY }: { deltaX: number; deltaY: number }) {
+    const time = now();
+    if (time - lastUpdate < GROUP_UPDATE_MS) return;
+    lastUpdate = time;
+    if (Math.hypot(deltaX, deltaY) < GROUP_DRAG_THRESHOLD) return;
+    isDraggingWidgets.value = true;
+    const others = widgets().filter((w) => w.selected && w.id !== id);
+    if (groupDragInitialPositions.size === 0) {
+      for (const widget of others) groupDragInitialPositions.set(widget.id, { ...widget.position });
+    }
+    for (const widget of others) {
+      const start = groupDragInitialPositions.get(widget.id);
+      if (start) widget.position = place(start, deltaX, deltaY);
+    }
+  }
+
+  async function clearGroupDragPositions(): Promise<void> {
+    const wasDragging = isDraggingWidgets.value;
+    isDraggingWidgets.value = false;
+    const lead = dragged && find(dragged.id);
+    if (wasDragging && dragged && lead) {
+      // The followers trail by up to one update interval; they end where the lead really went.
+      const dx = lead.position.x - dragged.start.x;
+      const dy = lead.position.y - dragged.start.y;
+      for (const [id, start] of groupDragInitialPositions) {
+        const widget = find(id);
+        if (widget) widget.position = place(start, dx, dy);
+      }
+    }
+    const ids = wasDragging
+      ? new Set([...groupDragInitialPositions.keys(), ...draggedWidgetIds])
+      : [];
+    groupDragInitialPositions.clear();
+    draggedWidgetIds.clear();
+    dragged = null;
+    for (const id of ids) {
+      const widget = find(id);
+      if (widget) await save(widget);
+    }
+  }
+
+  return {
+    isDraggingWidgets,
+    groupDragInitialPositions,
+    draggedWidgetIds,
+    beginGroupDrag,
+    updateWidgetPosition,
+    handleDragSelected,
+    clearGroupDragPositions,
+  };
+}

@@ -1,0 +1,99 @@
+// Joins an in-app terminal to its streamed session: the shell's output is written in, coloured
+// by stream, and the lines the user finishes go to the shell's standard input, one after another.
+import { errorText, invoke, listen, terminalOutputEvent } from "@/bridge";
+import type { TerminalOutput } from "@/types/results";
+import { createLineEditor, REVERSE_WRAPAROUND_ON, type LineEditor } from "./lineEditor";
+
+const RED = "\x1b[31m";
+const GREEN = "\x1b[32m";
+const RESET = "\x1b[0m";
+
+/** What the connection needs of the terminal emulator. */
+export interface TerminalScreen {
+  write(data: string): void;
+  onData(handler: (data: string) => void): { dispose(): void };
+}
+
+export interface ConnectionServices {
+  invoke: typeof invoke;
+  listen: typeof listen;
+}
+
+/** What a session's event writes into the terminal. */
+export function renderOutput(editor: LineEditor, payload: TerminalOutput): string {
+  switch (payload.type) {
+    case "stdout":
+      return editor.output(payload.data);
+    case "stderr":
+      return editor.output(RED + payload.data + RESET);
+    case "exit": {
+      const colour = payload.success ? GREEN : RED;
+      return editor.finish(`${colour}[Process exited with code ${payload.code}]${RESET}\r\n`);
+    }
+    case "error":
+      return editor.finish(`${RED}[Error: ${payload.message}]${RESET}\r\n`);
+  }
+}
+
+/**
+ * Connects the terminal to the session and answers the function that disconnects it. The shell
+ * is never stopped: a closed window leaves it running.
+ */
+export function connectTerminal(
+  screen: TerminalScreen,
+  sessionId: string,
+  services: ConnectionServices = { invoke, listen },
+): () => void {
+  const editor = createLineEditor();
+  let connected = true;
+  let unlisten: (() => void) | undefined;
+  // Each line waits for the one before, so the shell reads them in the order they were typed.
+  let sending: Promise<void> = Promise.resolve();
+
+  function send(input: string): void {
+    sending = sending.then(async () => {
+      try {
+        await services.invoke("send_terminal_input", { sessionId, input });
+      } catch (error) {
+        console.error("Failed to send input to terminal:", errorText(error));
+      }
+    });
+  }
+
+  screen.write(REVERSE_WRAPAROUND_ON);
+  const input = screen.onData((data) => {
+    const { echo, sends } = editor.input(data);
+    if (echo) screen.write(echo);
+    sends.forEach(send);
+  });
+
+  services
+    .listen(terminalOutputEvent(sessionId), (payload) => {
+      if (connected) screen.write(renderOutput(editor, payload));
+    })
+    .then(
+      (stop) => {
+        if (connected) unlisten = stop;
+        else stop();
+      },
+      (error) => console.error("Failed to listen to terminal output:", errorText(error)),
+    );
+
+  return () => {
+    connected = false;
+    input.dispose();
+    unlisten?.();
+  };
+}
+
+/** A web address found in the output opens with the system's handler, never in a page of ours. */
+export async function openTerminalLink(
+  url: string,
+  services: Pick<ConnectionServices, "invoke"> = { invoke },
+): Promise<void> {
+  try {
+    await services.invoke("plugin:opener|open_url", { url });
+  } catch (error) {
+    console.error("Failed to open link:", errorText(error));
+  }
+}
