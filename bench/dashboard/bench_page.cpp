@@ -78,7 +78,9 @@ void run_until(std::chrono::steady_clock::time_point when) {
     g_main_context_iteration(nullptr, FALSE) ? void() : g_usleep(200);
 }
 
-void run_for(int ms) { run_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)); }
+void run_for(int ms) {
+  run_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms));
+}
 
 void x_move(Point p) {
   XTestFakeMotionEvent(x_display(), -1, p.x, p.y, CurrentTime);
@@ -146,7 +148,9 @@ Summary summarize(std::vector<double> values) {
   if (values.empty())
     return s;
   std::sort(values.begin(), values.end());
-  auto at = [&](double q) { return values[std::min(values.size() - 1, size_t(q * values.size()))]; };
+  auto at = [&](double q) {
+    return values[std::min(values.size() - 1, size_t(q * values.size()))];
+  };
   s.median = values.size() % 2 ? values[values.size() / 2]
                                : (values[values.size() / 2 - 1] + values[values.size() / 2]) / 2;
   s.p95 = at(0.95);

@@ -30,8 +30,8 @@ constexpr int step_x = 70, step_y = 40, width = 60, height = 30;
 std::string widget_json(int i, const std::string &monitor_url, bool monitored) {
   std::ostringstream out;
   out << R"({"id": "w)" << i << R"(", "name": "W )" << i
-      << R"(", "appearance": {"color": "#ffffff", "backgroundColor": "#336699", "width": )"
-      << width << R"(, "height": )" << height << R"(, "fontSize": 11}, "position": {"x": )"
+      << R"(", "appearance": {"color": "#ffffff", "backgroundColor": "#336699", "width": )" << width
+      << R"(, "height": )" << height << R"(, "fontSize": 11}, "position": {"x": )"
       << 10 + step_x * (i % columns) << R"(, "y": )" << 10 + step_y * (i / columns) << "}";
   if (i < monitored_count)
     out << R"(, "action": {"type": "monitor", "url": ")" << monitor_url
@@ -70,9 +70,7 @@ const std::string empty_drawn = "document.querySelector('.dashboard-container .e
                                 "!== null && !document.querySelector('.dashboard-container "
                                 ".widget')";
 
-std::string tab(const char *id) {
-  return std::string(".tab[data-workspace-id=\"") + id + "\"]";
-}
+std::string tab(const char *id) { return std::string(".tab[data-workspace-id=\"") + id + "\"]"; }
 
 // Milliseconds from the click on a tab to the first animation frame after the one in which the
 // workspace was drawn, so that frame has been painted.
@@ -185,9 +183,9 @@ bool measure(const Page &page, Figures &f) {
 
 // Runs the program on fresh records in a private home; false when a step failed.
 bool run_variant(bool monitored, const std::string &monitor_url, Figures &f) {
-  const fs::path home = fs::temp_directory_path() /
-                        ("tessaline-dashboard-bench-" + std::to_string(::getpid()) +
-                         (monitored ? "-50" : "-0"));
+  const fs::path home =
+      fs::temp_directory_path() /
+      ("tessaline-dashboard-bench-" + std::to_string(::getpid()) + (monitored ? "-50" : "-0"));
   fs::remove_all(home);
   for (const char *dir : {"home", "data", "config", "cache"})
     fs::create_directories(home / dir);

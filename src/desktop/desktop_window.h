@@ -37,7 +37,8 @@ public:
   Result<void> set_size(Size size) override;
   Result<bool> is_focused() override;
   Result<std::optional<Monitor>> current_monitor() override;
-  Result<void> set_shape(int32_t x, int32_t y, int32_t width, int32_t height) override; // window_shape.cpp
+  Result<void> set_shape(int32_t x, int32_t y, int32_t width,
+                         int32_t height) override; // window_shape.cpp
 
   GtkWindow *gtk_window() const { return m_window; }
   WebKitWebView *web_view() const { return m_view; }
