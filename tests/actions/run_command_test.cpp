@@ -260,18 +260,20 @@ TEST_F(RunCommand, ChildrenGetDefaultSigpipeAndNoDescriptorOfOurs) {
   ::close(leaked);
   EXPECT_EQ(r.out, "0\n1\n2\n");
 
-  // No signal blocked or ignored, whatever the starting thread has blocked. (Seen in a program
-  // that is not a shell: a shell clears its mask itself.)
+  // No signal blocked, whatever the starting thread has blocked, and SIGPIPE not ignored though
+  // we ignore it. (Seen in a program that is not a shell: a shell clears its mask itself.)
   sigset_t usr1;
   sigemptyset(&usr1);
   sigaddset(&usr1, SIGUSR1);
   ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &usr1, nullptr), 0);
+  auto *previous = std::signal(SIGPIPE, SIG_IGN);
   platform::SpawnRequest request;
   request.program = "cat";
   request.args = {"/proc/self/status"};
   request.out = platform::Stdio::Pipe;
   auto child = platform::spawn(request);
   ASSERT_EQ(pthread_sigmask(SIG_UNBLOCK, &usr1, nullptr), 0);
+  std::signal(SIGPIPE, previous);
   ASSERT_TRUE(child) << child.error();
   std::string status;
   char buffer[4096];
@@ -280,7 +282,12 @@ TEST_F(RunCommand, ChildrenGetDefaultSigpipeAndNoDescriptorOfOurs) {
   ::close(child->out);
   EXPECT_EQ(platform::wait_exit(child->pid).value(), 0);
   EXPECT_NE(status.find("SigBlk:\t0000000000000000\n"), std::string::npos) << status;
-  EXPECT_NE(status.find("SigIgn:\t0000000000000000\n"), std::string::npos) << status;
+  // SIGPIPE, which the program ignores, is back to its default; what the program itself was
+  // started with ignored stays as it came.
+  auto ignored_at = status.find("SigIgn:\t");
+  ASSERT_NE(ignored_at, std::string::npos) << status;
+  const auto ignored = std::stoull(status.substr(ignored_at + 8, 16), nullptr, 16);
+  EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << status;
 }
 
 TEST_F(RunCommand, ChildrenGetTheDescriptorLimitTheProgramStartedWith) {
