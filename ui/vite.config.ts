@@ -26,5 +26,9 @@ export default defineConfig({
   test: {
     environment: "happy-dom",
     include: ["src/**/*.test.ts"],
+    // A loaded machine can take seconds to mount a whole dashboard; a test waits on state, never on
+    // the clock, so the bound only catches a test that hangs.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
   },
 });

@@ -29,6 +29,10 @@ bool Dispatcher::invoke_handler(Call &call) {
   const Command command = it->second;
   if (command.run == Run::Sync) {
     run(m_app, m_pool, command, call);
+  } else if (command.run == Run::Started) {
+    Context context{m_app, m_pool, call, Args(call)};
+    if (auto started = command.start(context); !started)
+      call.answer->reject(started.error());
   } else {
     m_pool.post([&app = m_app, &pool = m_pool, command, call = std::move(call)] {
       run(app, pool, command, call);

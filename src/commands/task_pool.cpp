@@ -1,5 +1,6 @@
 #include "commands/task_pool.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace tsl::commands {
@@ -15,12 +16,15 @@ TaskPool::TaskPool(std::size_t io_threads, std::size_t max_workers)
 }
 
 TaskPool::~TaskPool() {
+  std::vector<std::thread> threads;
   {
     std::unique_lock lock(m_mutex);
     m_stopping = true;
     m_wake.notify_all();
     m_all_done.wait(lock, [this] { return m_workers == 0 && m_queue.empty(); });
+    threads = std::move(m_threads);
   }
+  for (auto &t : threads) t.join();
   m_guard.reset();
   m_io.stop();
   for (auto &t : m_io_threads) t.join();
@@ -39,7 +43,32 @@ void TaskPool::post(std::function<void()> task) {
   }
   // Outside the lock, so the woken worker does not at once block on it.
   if (wake) m_wake.notify_one();
-  if (start) std::thread(&TaskPool::worker, this).detach();
+  if (!start) return;
+  std::thread thread(&TaskPool::worker, this);
+  std::vector<std::thread> left;
+  {
+    std::lock_guard lock(m_mutex);
+    m_threads.push_back(std::move(thread));
+    left = take_left();
+  }
+  for (auto &t : left) t.join();
+}
+
+std::vector<std::thread> TaskPool::take_left() {
+  std::vector<std::thread> out;
+  const auto self = std::this_thread::get_id();
+  for (std::size_t i = 0; i < m_threads.size();) {
+    auto id = m_threads[i].get_id();
+    auto at = std::find(m_left.begin(), m_left.end(), id);
+    if (id == self || at == m_left.end()) {
+      ++i;
+      continue;
+    }
+    m_left.erase(at);
+    out.push_back(std::move(m_threads[i]));
+    m_threads.erase(m_threads.begin() + std::ptrdiff_t(i));
+  }
+  return out;
 }
 
 std::size_t TaskPool::worker_count() {
@@ -68,7 +97,13 @@ void TaskPool::worker() {
     --m_busy;
   }
   --m_workers;
+  // The workers that left before this one are ending or gone: join them now, so a burst leaves
+  // at most this one to be joined later.
+  m_left.push_back(std::this_thread::get_id());
+  auto left = take_left();
   if (m_workers == 0) m_all_done.notify_all();
+  lock.unlock();
+  for (auto &t : left) t.join();
 }
 
 } // namespace tsl::commands

@@ -20,7 +20,7 @@ public:
   // io_threads run the io_context; at most max_workers threads run posted tasks at once, idle
   // workers leave after a while so a burst leaves no threads behind.
   explicit TaskPool(std::size_t io_threads = 2, std::size_t max_workers = 512);
-  ~TaskPool(); // waits for every posted task to end
+  ~TaskPool(); // waits for every posted task to end and every thread to be gone
   TaskPool(const TaskPool &) = delete;
   TaskPool &operator=(const TaskPool &) = delete;
 
@@ -33,6 +33,8 @@ public:
 
 private:
   void worker();
+  // Under the lock: the threads of workers that have left, other than the caller, to be joined.
+  std::vector<std::thread> take_left();
 
   asio::io_context m_io;
   asio::executor_work_guard<asio::io_context::executor_type> m_guard;
@@ -47,6 +49,10 @@ private:
   std::size_t m_busy = 0; // workers running a task
   std::size_t m_max_workers;
   bool m_stopping = false;
+  // Workers are joined, not detached: what a thread cleans up as it ends (its thread_local
+  // objects, the per-thread state of libraries such as OpenSSL) is done before the pool is gone.
+  std::vector<std::thread> m_threads;
+  std::vector<std::thread::id> m_left; // workers that have left and are not joined yet
 };
 
 } // namespace tsl::commands

@@ -1,6 +1,7 @@
 #include "desktop/application.h"
 
 #include "desktop/bridge_script.h"
+#include "desktop/downloads.h"
 #include "desktop/main_thread.h"
 #include "desktop/scheme.h"
 #include "desktop/services/services.h"
@@ -56,13 +57,19 @@ std::vector<Monitor> display_monitors() {
   return out;
 }
 
-gboolean decide_policy(WebKitWebView *, WebKitPolicyDecision *decision,
+gboolean decide_policy(WebKitWebView *view, WebKitPolicyDecision *decision,
                        WebKitPolicyDecisionType type, gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
     return FALSE;
   auto *action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char *uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  // A file one of our pages made and offers (an export) is saved, never shown.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_our_download(uri) &&
+      is_our_page(webkit_web_view_get_uri(view))) {
+    webkit_policy_decision_download(decision);
+    return TRUE;
+  }
   // Our pages never leave our scheme; links that should open are handed to the opener by the
   // bridge script.
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || !is_our_page(uri)) {
@@ -190,6 +197,16 @@ WebKitWebContext *Application::web_context() {
   g_object_unref(manager);
   webkit_web_context_set_cache_model(m_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_page_scheme(m_context);
+  save_downloads(m_context,
+                 [self = std::weak_ptr<Application *>(m_self)](
+                     WebKitWebView *view, const char *event, const std::string &payload) {
+                   auto app = self.lock();
+                   if (!app || !view)
+                     return;
+                   for (auto &[label, window] : (*app)->m_windows)
+                     if (window->web_view() == view)
+                       window->deliver(event, payload);
+                 });
   return m_context;
 }
 
@@ -384,7 +401,8 @@ Result<Window *> Application::create_window(const WindowSpec &spec) {
 
 std::optional<Monitor> Application::primary_monitor() {
   auto all = display_monitors();
-  if (all.empty() || !gdk_display_get_primary_monitor(gdk_display_get_default())) return std::nullopt;
+  if (all.empty() || !gdk_display_get_primary_monitor(gdk_display_get_default()))
+    return std::nullopt;
   // The monitor that holds the screen point (0, 0), else the display's primary one.
   for (const auto &m : all)
     if (m.position.x <= 0 && m.position.y <= 0 && m.position.x + int64_t(m.size.width) > 0 &&

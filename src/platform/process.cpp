@@ -6,6 +6,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,8 +45,14 @@ struct Actions {
 
 Result<Child> spawn(const SpawnRequest &request) {
   auto program = find_program(request.program);
-  if (!program)
-    return fail(program_not_found);
+  if (!program) {
+    // A path that is there but cannot run (a folder, a file without the run bit) is not a
+    // missing program: the start below fails with the system's own reason.
+    struct stat st {};
+    if (request.program.find('/') == std::string::npos || ::stat(request.program.c_str(), &st) != 0)
+      return fail(program_not_found);
+    program = request.program;
+  }
 
   // fd[0..1] stdin pipe (read, write), fd[2..3] stdout, fd[4..5] stderr.
   Fds fds;

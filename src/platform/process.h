@@ -45,7 +45,7 @@ struct Child {
 };
 
 // A program that cannot be found gives "program not found"; any other failure (a working
-// directory that does not exist included) the system's error text.
+// directory that does not exist, a path that is there but cannot run) the system's error text.
 Result<Child> spawn(const SpawnRequest &request);
 
 // Waits for this one child and gives its exit code; a child ended by a signal gives 128 + the

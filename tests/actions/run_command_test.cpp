@@ -153,9 +153,8 @@ TEST_F(RunCommand, ATimeOutAnswersAtOnceLeavesTheProcessRunningAndKeepsItsBatchF
   EXPECT_EQ(r.error, "Command timed out after 0 seconds");
   EXPECT_FALSE(r.success);
   EXPECT_EQ(r.code, std::nullopt);
-  for (int i = 0; i < 100 && !fs::exists(marker); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_TRUE(fs::exists(marker)) << "the process was stopped at the time-out";
+  EXPECT_TRUE(eventually([&] { return fs::exists(marker); }))
+      << "the process was stopped at the time-out";
 
   // cmd still reads its batch file after the time-out: the file must be there until cmd ends.
   setenv("TSL_CMD_DELAY", "1", 1);
@@ -165,9 +164,7 @@ TEST_F(RunCommand, ATimeOutAnswersAtOnceLeavesTheProcessRunningAndKeepsItsBatchF
   ASSERT_EQ(argv.size(), 1u);
   auto batch = argv[0].at(1);
   EXPECT_TRUE(fs::exists(batch)) << "removed while cmd may still read it";
-  for (int i = 0; i < 100 && fs::exists(batch); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(fs::exists(batch)) << "left behind after cmd ended";
+  EXPECT_TRUE(eventually([&] { return !fs::exists(batch); })) << "left behind after cmd ended";
 
   // A huge time-out is a long deadline, not an overflow.
   r = run(R"({"shell":"sh","command":"echo ok","timeoutSeconds":18446744073709551615})");
@@ -178,7 +175,7 @@ TEST_F(RunCommand, ManyRunsLeaveNoZombieAndNoDescriptor) {
   // Warm up the pool and the io context (its reactor's descriptors are made once, at first use).
   run(R"({"shell":"sh","command":"true"})");
   run(R"({"shell":"sh","command":"sleep 0.1","timeoutSeconds":0})");
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  ASSERT_TRUE(children_gone());
   auto fds = open_descriptor_count();
   for (int i = 0; i < 60; ++i) {
     auto r = run(R"({"shell":"sh","command":"echo x; echo y >&2"})");
@@ -187,10 +184,11 @@ TEST_F(RunCommand, ManyRunsLeaveNoZombieAndNoDescriptor) {
   run(R"({"shell":"cmd","command":"a\nb"})");
   run(R"({"shell":"sh","command":"true","workingDirectory":"/no/such"})");
   run(R"({"shell":"sh","command":"sleep 0.3","timeoutSeconds":0})");
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  EXPECT_TRUE(children_gone());
   EXPECT_EQ(zombie_children(), 0u);
   EXPECT_EQ(child_count(), 0u);
-  EXPECT_EQ(open_descriptor_count(), fds);
+  EXPECT_TRUE(eventually([&] { return open_descriptor_count() == fds; }))
+      << open_descriptor_count() << " descriptors, " << fds << " before";
   EXPECT_TRUE(batch_files("exec").empty());
 }
 
@@ -205,9 +203,11 @@ TEST_F(RunCommand, ChildrenGetDefaultSigpipeAndNoDescriptorOfOurs) {
   EXPECT_EQ(r.err, "");
   int leaked = ::open("/dev/null", O_RDONLY); // deliberately without O_CLOEXEC
   ASSERT_GE(leaked, 3);
-  r = run(R"({"shell":"sh","command":"ls /proc/$$/fd | sort -n | tr '\\n' ' '"})");
+  // Listed while the shell runs one plain command: a pipeline or a redirection would show the
+  // shell's own descriptors for it.
+  r = run(R"({"shell":"sh","command":"ls /proc/$$/fd"})");
   ::close(leaked);
-  EXPECT_EQ(r.out, "0 1 2 ");
+  EXPECT_EQ(r.out, "0\n1\n2\n");
 }
 
 TEST_F(RunCommand, ProgramSearchTakesOwnFolderThenAbsolutePathEntries) {

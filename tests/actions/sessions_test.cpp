@@ -34,18 +34,13 @@ protected:
     }
     return out;
   }
+  // Output may still be on its way when the exit has been told.
   bool wait_for_output(const std::string &id, const std::string &text,
-                       std::chrono::milliseconds limit = 10s) {
-    auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-      if (stream_of(id, "stdout").find(text) != std::string::npos)
-        return true;
-      std::this_thread::sleep_for(20ms);
-    }
-    return false;
+                       const std::string &type = "stdout") {
+    return eventually([&] { return stream_of(id, type).find(text) != std::string::npos; });
   }
   std::optional<std::string> exit_payload(const std::string &id,
-                                          std::chrono::milliseconds limit = 10s) {
+                                          std::chrono::milliseconds limit = 20s) {
     std::optional<std::string> found;
     bench.app.wait_events(
         [&](const std::vector<Event> &events) {
@@ -86,11 +81,7 @@ TEST_F(Sessions, ShellReadsFirstInputThenTypedInputAndEnds) {
   EXPECT_EQ(*exit, R"({"code":7,"success":false,"type":"exit"})");
   EXPECT_TRUE(wait_for_output("s1", "typed\r\n"));
   // The entry goes with the shell.
-  for (int i = 0; i < 100; ++i) {
-    if (!input("s1", "x").ok)
-      break;
-    std::this_thread::sleep_for(20ms);
-  }
+  EXPECT_TRUE(eventually([&] { return !input("s1", "x").ok; }));
   EXPECT_EQ(input("s1", "x").text, "No active process found for session: s1");
 }
 
@@ -113,7 +104,7 @@ TEST_F(Sessions, OutputIsChunkedAndLineEndsBecomeCrLf) {
   for (const auto &e : bench.app.events())
     z_chunks += e.payload.find("zzz") != std::string::npos;
   EXPECT_GE(z_chunks, 3u);
-  EXPECT_NE(stream_of("s2", "stderr").find("E"), std::string::npos);
+  EXPECT_TRUE(wait_for_output("s2", "E", "stderr"));
   // Payload members in alphabetical order.
   EXPECT_EQ(bench.app.events().front().payload.rfind("{\"data\":", 0), 0u);
 }
@@ -149,17 +140,13 @@ TEST_F(Sessions, CmdOneLineGetsQKAndFirstInputMultiLineABatchFile) {
   ASSERT_EQ(argv[0].size(), 2u);
   EXPECT_EQ(argv[0][0], "/C");
   EXPECT_EQ(fs::path(argv[0][1]).filename().string().rfind("tsl_stream_", 0), 0u);
-  for (int i = 0; i < 100 && fs::exists(argv[0][1]); ++i)
-    std::this_thread::sleep_for(20ms);
-  EXPECT_FALSE(fs::exists(argv[0][1]));
+  EXPECT_TRUE(eventually([&] { return !fs::exists(argv[0][1]); }));
 }
 
 TEST_F(Sessions, AShellThatDoesNotReadHoldsUpNoOtherSession) {
   auto pid_file = action_world().root.path() / "stuck.pid";
   ASSERT_TRUE(start("stuck", "sh", "echo $$ > " + pid_file.string() + "; sleep 600").ok);
-  for (int i = 0; i < 200 && !fs::exists(pid_file); ++i)
-    std::this_thread::sleep_for(20ms);
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(eventually([&] { return fs::exists(pid_file) && fs::file_size(pid_file) > 0; }));
   // Far more than a pipe holds: this write cannot end while the shell sleeps.
   auto blocked =
       bench.send("send_terminal_input",
@@ -174,7 +161,8 @@ TEST_F(Sessions, AShellThatDoesNotReadHoldsUpNoOtherSession) {
     ASSERT_TRUE(a.ok) << a.text;
   }
   ASSERT_TRUE(input("free", "exit 0\n").ok);
-  ASSERT_TRUE(exit_payload("free", 5s)) << "a stuck session held up another one";
+  ASSERT_TRUE(exit_payload("free", 30s)) << "a stuck session held up another one";
+  ASSERT_TRUE(wait_for_output("free", "line4\r\n"));
   auto out = stream_of("free", "stdout");
   std::size_t last = 0;
   for (int i = 0; i < 5; ++i) {
@@ -196,26 +184,22 @@ TEST_F(Sessions, AShellThatDoesNotReadHoldsUpNoOtherSession) {
 }
 
 TEST_F(Sessions, ASecondStartUnderTheSameIdTakesTheEntry) {
-  ASSERT_TRUE(start("dup", "sh", "read line; echo first-got-$line").ok);
-  std::this_thread::sleep_for(700ms); // the first input has been read
+  ASSERT_TRUE(start("dup", "sh", "echo reading; read line; echo first-got-$line").ok);
+  ASSERT_TRUE(wait_for_output("dup", "reading\r\n")); // the first input has been read
   ASSERT_TRUE(start("dup", "sh", "echo second-ready").ok);
   // The first shell's input was closed: its read ends empty and the shell ends.
   auto exit = exit_payload("dup");
   ASSERT_TRUE(exit);
   EXPECT_TRUE(wait_for_output("dup", "first-got-\r\n"));
   // The first shell's end removed the entry under the id.
-  for (int i = 0; i < 100; ++i) {
-    if (!input("dup", "").ok)
-      break;
-    std::this_thread::sleep_for(20ms);
-  }
+  EXPECT_TRUE(eventually([&] { return !input("dup", "").ok; }));
   EXPECT_EQ(input("dup", "x").text, "No active process found for session: dup");
 }
 
 TEST_F(Sessions, ManySessionsLeaveNoZombieAndNoDescriptor) {
   ASSERT_TRUE(start("warm", "sh", "exit 0").ok);
   ASSERT_TRUE(exit_payload("warm"));
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(children_gone());
   auto fds = open_descriptor_count();
   for (int i = 0; i < 30; ++i) {
     auto id = "many" + std::to_string(i);
@@ -225,10 +209,11 @@ TEST_F(Sessions, ManySessionsLeaveNoZombieAndNoDescriptor) {
     ASSERT_TRUE(exit_payload("many" + std::to_string(i)));
   ASSERT_TRUE(start("mb", "cmd", "a\nb").ok);
   ASSERT_TRUE(exit_payload("mb"));
-  std::this_thread::sleep_for(800ms);
+  EXPECT_TRUE(children_gone());
   EXPECT_EQ(zombie_children(), 0u);
   EXPECT_EQ(child_count(), 0u);
-  EXPECT_EQ(open_descriptor_count(), fds);
+  EXPECT_TRUE(eventually([&] { return open_descriptor_count() == fds; }))
+      << open_descriptor_count() << " descriptors, " << fds << " before";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <latch>
+#include <thread>
 
 using namespace tsl;
 using namespace tsl::commands;
@@ -69,11 +70,22 @@ Result<std::string> fast(Context &c) {
 
 Result<std::string> failing(Context &) { return fail("Failed to do it: because"); }
 
+// A started command keeps its answer for the test to give later.
+std::vector<std::shared_ptr<Answer>> g_started;
+
+Result<void> start_later(Context &c) {
+  auto v = c.args.text("v");
+  if (!v) return std::move(v).take_error();
+  g_started.push_back(c.call.answer);
+  return {};
+}
+
 std::vector<Command> test_table() {
   return {{"echo_kinds", Run::Sync, echo_kinds},
           {"slow_async", Run::Async, slow},
           {"fast_async", Run::Async, fast},
-          {"failing", Run::Sync, failing}};
+          {"failing", Run::Sync, failing},
+          {"started", start_later}};
 }
 
 } // namespace
@@ -166,4 +178,30 @@ TEST(Dispatcher, ErrorTextsPassUnchangedAndAsyncAnswersComeInTheOrderTheyEnd) {
   ASSERT_TRUE(refused.reply->wait());
   EXPECT_EQ(refused.reply->text(),
             "invalid args `v` for command `fast_async`: command fast_async missing required key v");
+}
+
+TEST(Dispatcher, StartedCommandsAnswerWhenTheirWorkEndsAndHoldNoPoolThread) {
+  FakeApp app("/nonexistent");
+  TaskPool pool;
+  Dispatcher d(app, pool, test_table());
+  g_started.clear();
+  auto refused = send(d, "started", "{}");
+  ASSERT_TRUE(refused.reply->answered());
+  EXPECT_EQ(refused.reply->text(),
+            "invalid args `v` for command `started`: command started missing required key v");
+  EXPECT_TRUE(g_started.empty());
+
+  std::vector<Sent> sent;
+  for (int i = 0; i < 3; ++i) sent.push_back(send(d, "started", R"({"v":"x"})"));
+  ASSERT_EQ(g_started.size(), 3u);
+  EXPECT_EQ(pool.worker_count(), 0u);
+  for (auto &s : sent) EXPECT_FALSE(s.reply->answered());
+  std::thread([] { g_started[1]->resolve("\"done\""); }).join();
+  EXPECT_EQ(sent[1].reply->text(), "\"done\"");
+  EXPECT_FALSE(sent[0].reply->answered());
+  g_started[0]->reject("gave up");
+  g_started[2]->resolve("null");
+  EXPECT_EQ(sent[0].reply->text(), "gave up");
+  EXPECT_FALSE(sent[0].reply->ok());
+  g_started.clear();
 }

@@ -47,3 +47,28 @@ TEST(TaskPool, DestructorWaitsForPostedTasksAndTimersRun) {
   EXPECT_EQ(done.load(), 8);
   EXPECT_TRUE(fired.load());
 }
+
+TEST(TaskPool, ItsThreadsHaveEndedWhenItIsGone) {
+  // What a thread cleans up as it ends (its thread_local objects, the per-thread state of
+  // libraries) must be done before the pool's owner goes on, or the program may end first.
+  static std::atomic<int> made{0}, ended{0};
+  struct PerThread {
+    PerThread() { ++made; }
+    ~PerThread() {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30)); // a slow clean-up
+      ++ended;
+    }
+  };
+  {
+    TaskPool pool;
+    std::latch all_started(4);
+    for (int i = 0; i < 4; ++i)
+      pool.post([&] {
+        thread_local PerThread state;
+        all_started.count_down();
+        all_started.wait();
+      });
+  }
+  EXPECT_EQ(made.load(), 4);
+  EXPECT_EQ(ended.load(), 4);
+}

@@ -78,8 +78,9 @@ TEST(AnchorGui, ToggleMapsTheSameWindowAndScriptsReachThePage) {
 
   ASSERT_TRUE(g.call("update_anchor_color", R"x({"color":"rgb(1, 2, 3)"})x")->ok());
   EXPECT_TRUE(wait_until([&] {
+    // The bar draws its gradient from this colour.
     return g.eval("anchor", "getComputedStyle(document.querySelector('.anchor-clickable'))"
-                            ".backgroundColor") == "\"rgb(1, 2, 3)\"";
+                            ".getPropertyValue('--bar').trim()") == "\"rgb(1, 2, 3)\"";
   }));
   ASSERT_TRUE(g.call("update_anchor_color", R"({"color":""})")->ok());
   EXPECT_TRUE(wait_until([&] {
@@ -102,8 +103,9 @@ TEST(AnchorGui, TheBarOpensItsQuickAccessWindowNextToIt) {
   // Its page sizes it for an empty list and the top edge puts it under the bar.
   const ScreenRect shown{1543, 3, 300, 295};
   EXPECT_TRUE(wait_until([&] {
-    return g.mapped("anchor-quick-access") && g.geometry("anchor-quick-access") == shown;
+    return g.shown("anchor-quick-access") && g.geometry("anchor-quick-access") == shown;
   })) << g.geometry("anchor-quick-access");
+  g.round_trip("anchor-quick-access"); // its last step, taking the focus, is done
   ASSERT_TRUE(g.call("hide_anchor_quick_access")->ok());
   EXPECT_TRUE(wait_until([&] { return !g.mapped("anchor-quick-access"); }));
 }

@@ -8,6 +8,7 @@
 #include "program/startup.h"
 #include "support/fake_app.h"
 #include "support/temp_dir.h"
+#include "support/test_world.h"
 #include "json/reader.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,7 @@ public:
       std::filesystem::create_directories(data_dir());
       std::ofstream(data_dir() / "preferences.json") << preferences;
     }
+    share_gui_data();
     setenv("GDK_BACKEND", "x11", 1);
     gtk_init(nullptr, nullptr);
     app = std::make_unique<desktop::Application>(program::make_builder(),
@@ -109,6 +111,16 @@ public:
     XWindowAttributes a;
     return XGetWindowAttributes(x(), id, &a) && a.map_state == IsViewable;
   }
+
+  // Shown as far as the program knows and mapped as far as the X server knows.
+  bool shown(const std::string &label) {
+    auto *w = window(label);
+    return w && gtk_widget_get_visible(GTK_WIDGET(w->gtk_window())) && mapped(label);
+  }
+
+  // Calls and answers between a page and the program pass one ordered channel: after a round
+  // trip, the page's calls that followed the answers given before it have been handled.
+  void round_trip(const std::string &label) { eval(label, "0"); }
 
   // The client window's place on the root window and its size, as the X server has them.
   ScreenRect geometry(const std::string &label) {

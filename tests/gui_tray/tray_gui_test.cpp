@@ -42,34 +42,32 @@ TEST(TrayGui, TheHostsClicksBringMainBackAndToggleTheQuickAccessWindow) {
   EXPECT_FALSE(gtk_window_get_skip_taskbar_hint(g.window("main")->gtk_window()));
 
   // Created hidden at (700, 600); its page asks for the empty list's 295 pixels and shows it.
-  click(watcher, item, "ContextMenu", 1000, 800);
+  const std::string quick = "tray-quick-access";
   const ScreenRect shown{700, 505, 300, 295};
-  EXPECT_TRUE(wait_until([&] {
-    return g.mapped("tray-quick-access") && g.geometry("tray-quick-access") == shown;
-  })) << g.geometry("tray-quick-access");
-
   click(watcher, item, "ContextMenu", 1000, 800);
-  EXPECT_TRUE(wait_until([&] { return !g.mapped("tray-quick-access"); }));
+  EXPECT_TRUE(wait_until([&] { return g.shown(quick) && g.geometry(quick) == shown; }))
+      << g.geometry(quick);
+  g.round_trip(quick); // its last step, taking the focus, is done
 
-  // Heights and clamps of the sizing call, each after a right click at (1000, 800) has shown
-  // the window again.
+  // Heights and clamps of the sizing call, under the point of the last right click.
   struct Case {
     int height;
     ScreenRect window;
   };
   for (const Case &c : {Case{120, {700, 600, 300, 200}}, Case{2000, {700, 0, 300, 864}},
                         Case{400, {700, 400, 300, 400}}}) {
-    click(watcher, item, "ContextMenu", 1000, 800);
-    ASSERT_TRUE(wait_until([&] { return g.mapped("tray-quick-access"); }));
     auto r = g.call("resize_quick_access_window",
-                    R"({"fromAnchor":false,"height":)" + std::to_string(c.height) + "}",
-                    "tray-quick-access");
+                    R"({"fromAnchor":false,"height":)" + std::to_string(c.height) + "}", quick);
     ASSERT_TRUE(r->ok()) << r->text();
-    EXPECT_TRUE(wait_until([&] { return g.geometry("tray-quick-access") == c.window; }))
-        << c.height << ": " << g.geometry("tray-quick-access");
-    click(watcher, item, "ContextMenu", 1000, 800);
-    ASSERT_TRUE(wait_until([&] { return !g.mapped("tray-quick-access"); }));
+    EXPECT_TRUE(wait_until([&] { return g.geometry(quick) == c.window; }))
+        << c.height << ": " << g.geometry(quick);
   }
+
+  // A right click hides it; the next one shows it again.
+  click(watcher, item, "ContextMenu", 1000, 800);
+  EXPECT_TRUE(wait_until([&] { return !g.mapped(quick); }));
+  click(watcher, item, "ContextMenu", 1000, 800);
+  EXPECT_TRUE(wait_until([&] { return g.shown(quick); }));
 }
 
 } // namespace

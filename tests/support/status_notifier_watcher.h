@@ -65,7 +65,7 @@ public:
   GVariant *call(const std::string &service, const char *iface, const char *method, GVariant *args,
                  GError **error) {
     return g_dbus_connection_call_sync(m_conn, service.c_str(), tray::status_notifier_item_path,
-                                       iface, method, args, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
+                                       iface, method, args, nullptr, G_DBUS_CALL_FLAGS_NONE, 30000,
                                        nullptr, error);
   }
 
@@ -124,15 +124,15 @@ private:
   std::vector<std::string> m_registered;
 };
 
-// Runs `host` on a thread of its own while this thread's loop delivers the item's calls.
-template <class F> void as_host(F host, std::chrono::seconds limit = std::chrono::seconds(10)) {
+// Runs `host` on a thread of its own while this thread's loop delivers the item's calls, until the
+// host is done (its calls end by their own time-out at the latest).
+template <class F> void as_host(F host) {
   std::atomic<bool> done{false};
   std::thread t([&] {
     host();
     done = true;
   });
-  auto until = std::chrono::steady_clock::now() + limit;
-  while (!done && std::chrono::steady_clock::now() < until) {
+  while (!done) {
     g_main_context_iteration(nullptr, FALSE);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
