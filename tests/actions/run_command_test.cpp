@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -260,8 +261,9 @@ TEST_F(RunCommand, ChildrenGetDefaultSigpipeAndNoDescriptorOfOurs) {
   ::close(leaked);
   EXPECT_EQ(r.out, "0\n1\n2\n");
 
-  // No signal blocked or ignored, whatever the starting thread has blocked. (Seen in a program
-  // that is not a shell: a shell clears its mask itself.)
+  // No signal blocked, whatever the starting thread has blocked, and only the signals ignored
+  // that whoever started us had ignored, SIGPIPE not among them. (Seen in a program that is not a
+  // shell: a shell clears its mask itself.)
   sigset_t usr1;
   sigemptyset(&usr1);
   sigaddset(&usr1, SIGUSR1);
@@ -280,7 +282,13 @@ TEST_F(RunCommand, ChildrenGetDefaultSigpipeAndNoDescriptorOfOurs) {
   ::close(child->out);
   EXPECT_EQ(platform::wait_exit(child->pid).value(), 0);
   EXPECT_NE(status.find("SigBlk:\t0000000000000000\n"), std::string::npos) << status;
-  EXPECT_NE(status.find("SigIgn:\t0000000000000000\n"), std::string::npos) << status;
+  auto ignored = [](const std::string &status) {
+    auto at = status.find("SigIgn:\t");
+    return at == std::string::npos ? ~0ull : std::stoull(status.substr(at + 8, 16), nullptr, 16);
+  };
+  std::ifstream own_file("/proc/self/status");
+  std::string own((std::istreambuf_iterator<char>(own_file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(ignored(status), ignored(own) & ~(1ull << (SIGPIPE - 1))) << status;
 }
 
 TEST_F(RunCommand, ChildrenGetTheDescriptorLimitTheProgramStartedWith) {
