@@ -27,7 +27,8 @@ Dispatcher::Dispatcher(App &app, TaskPool &pool, const std::vector<Command> &tab
 
 bool Dispatcher::invoke_handler(Call &call) {
   auto it = m_commands.find(call.name);
-  if (it == m_commands.end()) return false;
+  if (it == m_commands.end())
+    return false;
   const Command command = it->second;
   if (command.run == Run::Sync) {
     run(m_app, m_pool, command, call);

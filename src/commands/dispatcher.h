@@ -30,6 +30,7 @@ using Body = Result<std::string> (*)(Context &);
 // work that waits on the io context then holds no thread meanwhile.
 using AnsweringBody = void (*)(Context &, std::shared_ptr<Answer>);
 
+// Sync bodies run on the calling thread, Async ones as tasks on the pool.
 enum class Run { Sync, Async };
 
 struct Command {

@@ -2,8 +2,8 @@
 // an Asio io_context with its own threads for timers, pipe streams and process ends.
 #pragma once
 
-#include <asio/io_context.hpp>
 #include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
 #include <asio/steady_timer.hpp>
 
 #include <chrono>

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <netinet/in.h>
 #include <sys/wait.h>
 #include <thread>
@@ -73,6 +74,13 @@ void route(const HttpRequestSeen &req, int fd, int port) {
   if (t == "/to-localhost")
     return HttpServer::respond(fd, 302, "",
                                {"Location: http://localhost:" + std::to_string(port) + "/echo"});
+  if (t == "/to-self-absolute")
+    return HttpServer::respond(fd, 302, "",
+                               {"Location: http://127.0.0.1:" + std::to_string(port) + "/echo"});
+  if (t == "/to-echo")
+    return HttpServer::respond(fd, 302, "", {"Location: /echo"});
+  if (t == "/empty-location")
+    return HttpServer::respond(fd, 302, "", {"Location:"});
   if (t == "/to-ftp")
     return HttpServer::respond(fd, 302, "", {"Location: ftp://127.0.0.1/file"});
   if (t == "/no-location")
@@ -113,6 +121,18 @@ void route(const HttpRequestSeen &req, int fd, int port) {
 class MonitorHttp : public ::testing::Test {
 protected:
   void SetUp() override { action_world(); }
+  // The function itself, with a CA file of the test's, waited for.
+  Result<std::string> monitor_with(const actions::MonitorRequest &request,
+                                   const std::optional<std::string> &ca_file) {
+    std::promise<Result<std::string>> answer;
+    auto started = actions::monitor_http(bench.pool.io(), request, ca_file,
+                                         [&](Result<std::string> a) { answer.set_value(a); });
+    if (!started)
+      return std::move(started).take_error();
+    auto future = answer.get_future();
+    EXPECT_EQ(future.wait_for(30s), std::future_status::ready);
+    return future.get();
+  }
   Monitor monitor(const std::string &url, const std::string &method = "GET",
                   const std::string &extra = "") {
     auto a = bench.call("monitor_http", R"({"url":)" + json::quote(url) + R"(,"method":")" +
@@ -176,13 +196,12 @@ TEST_F(MonitorHttp, MethodsAndHeaders) {
   EXPECT_EQ(seen.headers.count("x-empty"), 1u);
   EXPECT_EQ(seen.headers["x-tab"], "a\tb");
 
-  // One thread's requests share its HTTP handle: nothing of the one before may reach the next.
+  // Nothing of one request reaches the next.
   actions::MonitorRequest with{server.url("/echo"), "POST",
                                std::map<std::string, std::string>{{"Authorization", "Basic eDp5"}},
                                std::nullopt};
-  ASSERT_TRUE(actions::monitor_http(with, std::nullopt));
-  ASSERT_TRUE(actions::monitor_http({server.url("/echo"), "GET", std::nullopt, std::nullopt},
-                                    std::nullopt));
+  ASSERT_TRUE(monitor_with(with, std::nullopt));
+  ASSERT_TRUE(monitor_with({server.url("/echo"), "GET", std::nullopt, std::nullopt}, std::nullopt));
   seen = server.requests().back();
   EXPECT_EQ(seen.method, "GET");
   EXPECT_EQ(seen.headers.count("authorization"), 0u);
@@ -320,7 +339,7 @@ TEST_F(MonitorHttp, TlsIsVerifiedAgainstTheGivenCertificate) {
   std::string answer;
   eventually(
       [&] {
-        answer = *actions::monitor_http(request, (dir / "cert.pem").string());
+        answer = *monitor_with(request, (dir / "cert.pem").string());
         return answer.find("\"statusCode\":200") != std::string::npos;
       },
       60s);
@@ -328,14 +347,14 @@ TEST_F(MonitorHttp, TlsIsVerifiedAgainstTheGivenCertificate) {
   EXPECT_EQ(trusted.status, 200u) << answer;
   EXPECT_TRUE(trusted.success);
   // The system store does not know the test's certificate.
-  auto untrusted = parse_monitor(*actions::monitor_http(request, std::nullopt));
+  auto untrusted = parse_monitor(*monitor_with(request, std::nullopt));
   EXPECT_EQ(untrusted.status, std::nullopt);
   EXPECT_TRUE(untrusted.error);
   ::kill(pid, SIGTERM);
   ::waitpid(pid, nullptr, 0);
 }
 
-// A pool worker keeps its HTTP handle while it lives; once the pool is gone every descriptor the
+// The io_context keeps its HTTP client while it lives; once the pool is gone every descriptor the
 // requests used must be closed.
 TEST_F(MonitorHttp, ManyRequestsLeaveNoDescriptorBehind) {
   auto fds = open_descriptor_count();
@@ -366,6 +385,53 @@ TEST_F(MonitorHttp, UserInformationBecomesBasicAuthorizationAndProxiesComeFromTh
   unsetenv("http_proxy");
   EXPECT_EQ(m.status, 404u);
   EXPECT_EQ(server.requests().back().target, "http://tessaline-proxied.invalid/status/204");
+}
+
+} // namespace
+
+namespace {
+
+// The user information becomes an Authorization field of the request, so it follows the rules of
+// one: kept while host and port stay, whether the Location is relative or absolute.
+TEST_F(MonitorHttp, BasicAuthorizationFromTheAddressStaysWithItsHost) {
+  struct Case {
+    const char *user_info, *path;
+    std::optional<std::string> authorization;
+  };
+  const Case cases[] = {
+      {"user:pw", "/echo", "Basic dXNlcjpwdw=="},
+      {"user:pw", "/to-echo", "Basic dXNlcjpwdw=="},
+      {"user:pw", "/to-self-absolute", "Basic dXNlcjpwdw=="},
+      {"us%40er:p%3Aw", "/to-self-absolute", "Basic dXNAZXI6cDp3"},
+      {"user", "/echo", "Basic dXNlcjo="},
+      {"user:pw", "/to-localhost", std::nullopt},
+  };
+  for (const auto &c : cases) {
+    auto m = monitor("http://" + std::string(c.user_info) +
+                     "@127.0.0.1:" + std::to_string(server.port()) + c.path);
+    EXPECT_EQ(m.status, 200u) << c.path;
+    auto seen = server.requests().back();
+    EXPECT_EQ(seen.target, "/echo");
+    auto found = seen.headers.find("authorization");
+    EXPECT_EQ(found == seen.headers.end() ? std::nullopt : std::optional(found->second),
+              c.authorization)
+        << c.user_info << " " << c.path;
+  }
+}
+
+// An empty Location names the current address itself: the request goes round until the
+// redirect limit ends it.
+TEST_F(MonitorHttp, AnEmptyLocationLoopsBackToTheSameAddress) {
+  auto before = server.requests().size();
+  auto m = monitor(server.url("/empty-location"));
+  EXPECT_FALSE(m.success);
+  EXPECT_EQ(m.status, std::nullopt);
+  ASSERT_TRUE(m.error);
+  EXPECT_NE(m.error->find("redirect"), std::string::npos) << *m.error;
+  auto seen = server.requests();
+  ASSERT_EQ(seen.size() - before, 10u);
+  for (auto i = before; i < seen.size(); ++i)
+    EXPECT_EQ(seen[i].target, "/empty-location");
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "commands/dispatcher.h"
-#include "json/reader.h"
 #include "support/fake_app.h"
+#include "json/reader.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,8 @@ struct Sent {
   bool handled = false;
 };
 
-Sent send(Dispatcher &d, const std::string &name, const std::string &args_json, std::string label = "main") {
+Sent send(Dispatcher &d, const std::string &name, const std::string &args_json,
+          std::string label = "main") {
   Sent s;
   Call call{name, *json::parse(args_json, json::Mode::Arguments), std::move(label),
             std::make_shared<Answer>(s.reply)};
@@ -38,20 +39,27 @@ Sent send_bytes(Dispatcher &d, const std::string &name) {
 // Commands of a test-only table, one per argument kind, answering what they read.
 Result<std::string> echo_kinds(Context &c) {
   auto text = c.args.text("text");
-  if (!text) return std::move(text).take_error();
+  if (!text)
+    return std::move(text).take_error();
   auto number = c.args.number("number");
-  if (!number) return std::move(number).take_error();
+  if (!number)
+    return std::move(number).take_error();
   auto whole = c.args.optional_whole("whole");
-  if (!whole) return std::move(whole).take_error();
+  if (!whole)
+    return std::move(whole).take_error();
   auto flag = c.args.optional_boolean("flag");
-  if (!flag) return std::move(flag).take_error();
+  if (!flag)
+    return std::move(flag).take_error();
   auto list = c.args.optional_text_list("list");
-  if (!list) return std::move(list).take_error();
+  if (!list)
+    return std::move(list).take_error();
   auto map = c.args.optional_text_object("map");
-  if (!map) return std::move(map).take_error();
+  if (!map)
+    return std::move(map).take_error();
   std::string out = "\"" + *text + "|" + std::to_string(*number) + "|" +
-                    (*whole ? std::to_string(**whole) : "-") + "|" + (*flag ? (**flag ? "t" : "f") : "-") +
-                    "|" + (*list ? std::to_string((*list)->size()) : "-") + "|" +
+                    (*whole ? std::to_string(**whole) : "-") + "|" +
+                    (*flag ? (**flag ? "t" : "f") : "-") + "|" +
+                    (*list ? std::to_string((*list)->size()) : "-") + "|" +
                     (*map ? std::to_string((*map)->size()) : "-") + "\"";
   return out;
 }
@@ -65,11 +73,22 @@ Result<std::string> slow(Context &) {
 
 Result<std::string> fast(Context &c) {
   auto v = c.args.text("v");
-  if (!v) return std::move(v).take_error();
+  if (!v)
+    return std::move(v).take_error();
   return "\"" + *v + "\"";
 }
 
 Result<std::string> failing(Context &) { return fail("Failed to do it: because"); }
+
+// A started command keeps its answer for the test to give later.
+std::vector<std::shared_ptr<Answer>> g_started;
+
+void start_later(Context &c, std::shared_ptr<Answer> answer) {
+  auto v = c.args.text("v");
+  if (!v)
+    return answer->reject(v.error());
+  g_started.push_back(std::move(answer));
+}
 
 // A call whose answer is kept for the test to give, with the time the call arrived.
 struct Held {
@@ -82,17 +101,16 @@ std::vector<Held> g_held;
 
 void answer_later(Context &c, std::shared_ptr<Answer> answer) {
   auto v = c.args.text("v");
-  if (!v) return answer->reject(v.error());
+  if (!v)
+    return answer->reject(v.error());
   std::lock_guard lock(g_held_mutex);
   g_held.push_back({std::move(answer), *v, c.call.arrived});
 }
 
 std::vector<Command> test_table() {
-  return {{"echo_kinds", Run::Sync, echo_kinds},
-          {"slow_async", Run::Async, slow},
-          {"fast_async", Run::Async, fast},
-          {"failing", Run::Sync, failing},
-          {"later_async", Run::Async, answer_later}};
+  return {{"echo_kinds", Run::Sync, echo_kinds},     {"slow_async", Run::Async, slow},
+          {"fast_async", Run::Async, fast},          {"failing", Run::Sync, failing},
+          {"later_async", Run::Async, answer_later}, {"started", Run::Sync, start_later}};
 }
 
 } // namespace
@@ -109,32 +127,39 @@ TEST(Dispatcher, ArgumentKindsAndTheirRejections) {
   const std::string prefix = "invalid args `";
   const Case cases[] = {
       {R"({"text":"a","number":250})", true, "\"a|250.000000|-|-|-|-\""},
-      {R"({"text":"a","number":2.5,"whole":0,"flag":true,"list":["x",""],"map":{"k":"v"},"extra":[1]})", true,
-       "\"a|2.500000|0|t|2|1\""},
+      {R"({"text":"a","number":2.5,"whole":0,"flag":true,"list":["x",""],"map":{"k":"v"},"extra":[1]})",
+       true, "\"a|2.500000|0|t|2|1\""},
       {R"({"text":"a","number":1,"whole":null,"flag":null,"list":null,"map":null})", true,
        "\"a|1.000000|-|-|-|-\""},
       {R"({"number":1})", false,
-       "invalid args `text` for command `echo_kinds`: command echo_kinds missing required key text"},
+       "invalid args `text` for command `echo_kinds`: command echo_kinds missing required key "
+       "text"},
       {R"({"text":null,"number":1})", false,
        "invalid args `text` for command `echo_kinds`: invalid type: null, expected a string"},
       {R"({"text":5,"number":1})", false,
-       "invalid args `text` for command `echo_kinds`: invalid type: integer `5`, expected a string"},
+       "invalid args `text` for command `echo_kinds`: invalid type: integer `5`, expected a "
+       "string"},
       {R"({"text":"a","number":"1"})", false,
        "invalid args `number` for command `echo_kinds`: invalid type: string \"1\", expected f64"},
       {R"({"text":"a","number":1,"whole":2.5})", false,
-       "invalid args `whole` for command `echo_kinds`: invalid type: floating point `2.5`, expected u64"},
+       "invalid args `whole` for command `echo_kinds`: invalid type: floating point `2.5`, "
+       "expected u64"},
       {R"({"text":"a","number":1,"whole":-1})", false,
        "invalid args `whole` for command `echo_kinds`: invalid value: integer `-1`, expected u64"},
       {R"({"text":"a","number":1,"whole":18446744073709551616})", false,
-       "invalid args `whole` for command `echo_kinds`: invalid type: floating point `1.8446744073709552e19`, expected u64"},
+       "invalid args `whole` for command `echo_kinds`: invalid type: floating point "
+       "`1.8446744073709552e19`, expected u64"},
       {R"({"text":"a","number":1,"flag":1})", false,
-       "invalid args `flag` for command `echo_kinds`: invalid type: integer `1`, expected a boolean"},
+       "invalid args `flag` for command `echo_kinds`: invalid type: integer `1`, expected a "
+       "boolean"},
       {R"({"text":"a","number":1,"list":["x",3]})", false,
-       "invalid args `list` for command `echo_kinds`: invalid type: integer `3`, expected a string"},
+       "invalid args `list` for command `echo_kinds`: invalid type: integer `3`, expected a "
+       "string"},
       {R"({"text":"a","number":1,"map":{"k":null}})", false,
        "invalid args `map` for command `echo_kinds`: invalid type: null, expected a string"},
       {R"(["a",1])", false,
-       "invalid args `text` for command `echo_kinds`: command echo_kinds missing required key text"},
+       "invalid args `text` for command `echo_kinds`: command echo_kinds missing required key "
+       "text"},
       {R"({"text":"first","number":1,"text":"last"})", true, "\"last|1.000000|-|-|-|-\""},
   };
   for (const auto &c : cases) {
@@ -145,8 +170,9 @@ TEST(Dispatcher, ArgumentKindsAndTheirRejections) {
     EXPECT_EQ(s.reply->text(), c.answer) << c.args;
   }
   auto bytes = send_bytes(d, "echo_kinds");
-  EXPECT_EQ(bytes.reply->text(), "invalid args `text` for command `echo_kinds`: command echo_kinds "
-                                 "expected a value for key text but the IPC call used a bytes payload");
+  EXPECT_EQ(bytes.reply->text(),
+            "invalid args `text` for command `echo_kinds`: command echo_kinds "
+            "expected a value for key text but the IPC call used a bytes payload");
 }
 
 TEST(Dispatcher, UnknownNamesAreLeftToTheShell) {
@@ -187,6 +213,33 @@ TEST(Dispatcher, ErrorTextsPassUnchangedAndAsyncAnswersComeInTheOrderTheyEnd) {
             "invalid args `v` for command `fast_async`: command fast_async missing required key v");
 }
 
+TEST(Dispatcher, StartedCommandsAnswerWhenTheirWorkEndsAndHoldNoPoolThread) {
+  FakeApp app("/nonexistent");
+  TaskPool pool;
+  Dispatcher d(app, pool, test_table());
+  g_started.clear();
+  auto refused = send(d, "started", "{}");
+  ASSERT_TRUE(refused.reply->answered());
+  EXPECT_EQ(refused.reply->text(),
+            "invalid args `v` for command `started`: command started missing required key v");
+  EXPECT_TRUE(g_started.empty());
+
+  std::vector<Sent> sent;
+  for (int i = 0; i < 3; ++i)
+    sent.push_back(send(d, "started", R"({"v":"x"})"));
+  ASSERT_EQ(g_started.size(), 3u);
+  EXPECT_EQ(pool.worker_count(), 0u);
+  for (auto &s : sent)
+    EXPECT_FALSE(s.reply->answered());
+  std::thread([] { g_started[1]->resolve("\"done\""); }).join();
+  EXPECT_EQ(sent[1].reply->text(), "\"done\"");
+  EXPECT_FALSE(sent[0].reply->answered());
+  g_started[0]->reject("gave up");
+  g_started[2]->resolve("null");
+  EXPECT_EQ(sent[0].reply->text(), "gave up");
+  EXPECT_FALSE(sent[0].reply->ok());
+  g_started.clear();
+}
 namespace {
 
 TEST(Dispatcher, AnsweringBodiesAnswerLaterAndHoldNoWorkerMeanwhile) {
@@ -203,8 +256,9 @@ TEST(Dispatcher, AnsweringBodiesAnswerLaterAndHoldNoWorkerMeanwhile) {
   release.count_down();
   ASSERT_TRUE(refused.reply->wait());
   EXPECT_FALSE(refused.reply->ok());
-  EXPECT_EQ(refused.reply->text(),
-            "invalid args `v` for command `later_async`: command later_async missing required key v");
+  EXPECT_EQ(
+      refused.reply->text(),
+      "invalid args `v` for command `later_async`: command later_async missing required key v");
 
   // The kept call's body has returned: the worker is free, and the call is not answered yet.
   auto fast = send(d, "fast_async", R"({"v":"quick"})");

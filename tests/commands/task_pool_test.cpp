@@ -22,7 +22,8 @@ TEST(TaskPool, BlockingTasksRunSideBySide) {
       ++done;
     });
   }
-  while (done.load() < n) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (done.load() < n)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_GE(pool.worker_count(), 1u);
 }
 
