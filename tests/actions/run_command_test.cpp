@@ -261,19 +261,20 @@ TEST_F(RunCommand, ChildrenGetDefaultSigpipeAndNoDescriptorOfOurs) {
   ::close(leaked);
   EXPECT_EQ(r.out, "0\n1\n2\n");
 
-  // No signal blocked, whatever the starting thread has blocked, and only the signals ignored
-  // that whoever started us had ignored, SIGPIPE not among them. (Seen in a program that is not a
-  // shell: a shell clears its mask itself.)
+  // No signal blocked, whatever the starting thread has blocked, and SIGPIPE not ignored though
+  // we ignore it. (Seen in a program that is not a shell: a shell clears its mask itself.)
   sigset_t usr1;
   sigemptyset(&usr1);
   sigaddset(&usr1, SIGUSR1);
   ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &usr1, nullptr), 0);
+  auto *previous = std::signal(SIGPIPE, SIG_IGN);
   platform::SpawnRequest request;
   request.program = "cat";
   request.args = {"/proc/self/status"};
   request.out = platform::Stdio::Pipe;
   auto child = platform::spawn(request);
   ASSERT_EQ(pthread_sigmask(SIG_UNBLOCK, &usr1, nullptr), 0);
+  std::signal(SIGPIPE, previous);
   ASSERT_TRUE(child) << child.error();
   std::string status;
   char buffer[4096];
@@ -282,12 +283,15 @@ TEST_F(RunCommand, ChildrenGetDefaultSigpipeAndNoDescriptorOfOurs) {
   ::close(child->out);
   EXPECT_EQ(platform::wait_exit(child->pid).value(), 0);
   EXPECT_NE(status.find("SigBlk:\t0000000000000000\n"), std::string::npos) << status;
+  // SIGPIPE, which the program ignores, is back to its default; what the program itself was
+  // started with ignored stays as it came.
   auto ignored = [](const std::string &status) {
     auto at = status.find("SigIgn:\t");
     return at == std::string::npos ? ~0ull : std::stoull(status.substr(at + 8, 16), nullptr, 16);
   };
   std::ifstream own_file("/proc/self/status");
   std::string own((std::istreambuf_iterator<char>(own_file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(ignored(status) & (1ull << (SIGPIPE - 1)), 0u) << status;
   EXPECT_EQ(ignored(status), ignored(own) & ~(1ull << (SIGPIPE - 1))) << status;
 }
 
