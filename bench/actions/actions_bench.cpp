@@ -17,6 +17,7 @@
 #include <curl/curl.h>
 
 #include <filesystem>
+#include <future>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -98,8 +99,10 @@ void BM_monitor_http_function(benchmark::State &state) {
   auto &w = world();
   actions::MonitorRequest request{w.server.url("/"), "GET", std::nullopt, std::nullopt};
   for (auto _ : state) {
-    auto answer = actions::monitor_http(request, std::nullopt);
-    if (answer->find("\"statusCode\":200") == std::string::npos)
+    std::promise<std::string> answer;
+    (void)actions::monitor_http(w.pool.io(), request, std::nullopt,
+                                [&](Result<std::string> a) { answer.set_value(*a); });
+    if (answer.get_future().get().find("\"statusCode\":200") == std::string::npos)
       state.SkipWithError("request failed");
   }
 }

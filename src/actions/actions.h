@@ -8,6 +8,7 @@
 #include "records/answers.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -45,14 +46,18 @@ std::vector<std::string> private_mode_flags(std::string_view browser_path);
 // "Globe".
 std::string browser_icon(std::string_view id);
 
-// monitor_http's work, with the CA file the HTTP client is to trust (none: the system store).
+// monitor_http's work on the io_context's HTTP client, with the CA file it is to trust (none: the
+// system store). An unsupported method fails at once; else `done` gets the answer's JSON text, or
+// the rejection when the client cannot be built, on the client's strand. The time-out and the
+// latency count from this call.
 struct MonitorRequest {
   std::string url;
   std::string method;
   std::optional<std::map<std::string, std::string>> headers;
   std::optional<uint64_t> timeout_seconds;
 };
-Result<std::string> monitor_http(const MonitorRequest &request,
-                                 const std::optional<std::string> &ca_file);
+Result<void> monitor_http(asio::io_context &io, const MonitorRequest &request,
+                          const std::optional<std::string> &ca_file,
+                          std::function<void(Result<std::string>)> done);
 
 } // namespace tsl::actions

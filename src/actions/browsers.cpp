@@ -1,9 +1,10 @@
 // get_installed_browsers and open_url_in_browser: browsers from the desktop entries, the default
-// one from mimeapps.list, private windows by the flags each browser family knows.
+// one as the desktop finds it, private windows by the flags each browser family knows.
 #include "actions/actions.h"
 #include "actions/internal.h"
 
 #include "core/log.h"
+#include "platform/default_browser.h"
 #include "platform/desktop_apps.h"
 #include "platform/process.h"
 #include "platform/utf8_text.h"
@@ -97,6 +98,7 @@ std::string browser_icon(std::string_view id) {
 
 Result<std::string> get_installed_browsers(commands::Context &) {
   std::vector<records::InstalledBrowser> browsers;
+  // The desktop id stands in for a missing Name=, as a registry key's name does.
   for (const auto &app : platform::browser_apps())
     browsers.push_back({app.name.empty() ? app.id : app.name, executable_from_command(app.exec),
                         browser_icon(app.id)});
@@ -129,17 +131,26 @@ Result<std::string> open_url_in_browser(commands::Context &c) {
     return std::string("null");
   }
   if (*browser && is_private) {
-    if (auto handler = platform::default_http_handler()) {
-      auto program = executable_from_command(handler->exec);
-      auto args = private_mode_flags(program);
-      args.push_back(*url);
+    if (auto found = platform::default_browser("http")) {
+      std::string program;
+      std::vector<std::string> args;
+      if (auto *app = std::get_if<platform::DesktopApp>(&*found)) {
+        program = executable_from_command(app->exec);
+        args = private_mode_flags(program);
+        args.push_back(*url);
+      } else {
+        const auto &command = std::get<platform::BrowserCommand>(*found);
+        program = command.program;
+        // x-www-browser says nothing of the browser it is; the file it leads to does.
+        args = platform::browser_arguments(command, *url, private_mode_flags(command.resolved));
+      }
       auto started = start_browser(c, program, std::move(args));
       if (!started)
         return fail("Failed to open URL in default browser: " + started.error());
       return std::string("null");
     }
   }
-  auto opened = platform::open_uri_with_default(c.pool.io(), *url);
+  auto opened = platform::open_url(c.pool.io(), *url);
   if (!opened)
     return fail("Failed to open URL: " + opened.error());
   return std::string("null");

@@ -1,4 +1,4 @@
-// monitor_http: one HTTP request, answered as a MonitorResult.
+// monitor_http: one HTTP request, answered as a MonitorResult when it ends; no thread waits for it.
 #include "actions/actions.h"
 #include "actions/internal.h"
 
@@ -12,10 +12,24 @@ namespace {
 
 constexpr std::string_view methods[] = {"GET", "POST", "PUT", "DELETE", "PATCH", "HEAD"};
 
+std::string answer_of(platform::HttpOutcome outcome) {
+  if (outcome.body_error)
+    log_line("Failed to read response body: " + *outcome.body_error);
+  records::MonitorResult result;
+  result.success = outcome.status && *outcome.status >= 200 && *outcome.status <= 299;
+  result.statusCode = outcome.status;
+  result.latencyMs = outcome.latency_ms;
+  if (outcome.error)
+    result.error = "HTTP request failed: " + *outcome.error;
+  result.responseBody = std::move(outcome.body);
+  return records::answer_text(result);
+}
+
 } // namespace
 
-Result<std::string> monitor_http(const MonitorRequest &request,
-                                 const std::optional<std::string> &ca_file) {
+Result<void> monitor_http(asio::io_context &io, const MonitorRequest &request,
+                          const std::optional<std::string> &ca_file,
+                          std::function<void(Result<std::string>)> done) {
   log_line("Monitoring HTTP: " + request.method + " " + request.url);
   platform::HttpRequest http;
   http.start = std::chrono::steady_clock::now();
@@ -32,23 +46,18 @@ Result<std::string> monitor_http(const MonitorRequest &request,
   http.timeout_seconds = request.timeout_seconds.value_or(10);
   http.ca_file = ca_file;
 
-  auto outcome = platform::http_exchange(http);
-  if (!outcome)
-    return fail("Failed to create HTTP client: " + outcome.error());
-  if (outcome->body_error)
-    log_line("Failed to read response body: " + *outcome->body_error);
-
-  records::MonitorResult result;
-  result.success = outcome->status && *outcome->status >= 200 && *outcome->status <= 299;
-  result.statusCode = outcome->status;
-  result.latencyMs = outcome->latency_ms;
-  if (outcome->error)
-    result.error = "HTTP request failed: " + *outcome->error;
-  result.responseBody = std::move(outcome->body);
-  return records::answer_text(result);
+  platform::http_exchange(io, std::move(http),
+                          [done = std::move(done)](Result<platform::HttpOutcome> outcome) {
+                            if (!outcome)
+                              return done(fail("Failed to create HTTP client: " + outcome.error()));
+                            done(answer_of(std::move(outcome).value()));
+                          });
+  return {};
 }
 
-Result<std::string> monitor_http_command(commands::Context &c) {
+namespace {
+
+Result<void> start_monitor(commands::Context &c, std::shared_ptr<commands::Answer> answer) {
   MonitorRequest request;
   auto url = c.args.text("url");
   if (!url)
@@ -66,7 +75,21 @@ Result<std::string> monitor_http_command(commands::Context &c) {
   request.method = std::move(*method);
   request.headers = std::move(*headers);
   request.timeout_seconds = *timeout;
-  return monitor_http(request, std::nullopt);
+  return monitor_http(c.pool.io(), request, std::nullopt,
+                      [answer = std::move(answer)](Result<std::string> text) {
+                        if (text)
+                          answer->resolve(std::move(text).value());
+                        else
+                          answer->reject(text.error());
+                      });
+}
+
+} // namespace
+
+// Runs on the calling thread and answers when the exchange ends: no thread waits meanwhile.
+void monitor_http_command(commands::Context &c, std::shared_ptr<commands::Answer> answer) {
+  if (auto started = start_monitor(c, answer); !started)
+    answer->reject(started.error());
 }
 
 } // namespace tsl::actions

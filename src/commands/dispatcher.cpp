@@ -6,7 +6,9 @@ namespace {
 
 void run(App &app, TaskPool &pool, const Command &command, const Call &call) {
   Context context{app, pool, call, Args(call)};
-  auto result = command.body(context);
+  if (auto *answering = std::get_if<AnsweringBody>(&command.body))
+    return (*answering)(context, call.answer);
+  auto result = std::get<Body>(command.body)(context);
   if (result)
     call.answer->resolve(std::move(result).value());
   else

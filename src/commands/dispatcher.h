@@ -1,6 +1,6 @@
 // invoke_handler: the one door from the pages to the native commands. It takes a table of commands
 // by exact name (the program composes it); synchronous ones run at once on the event-loop thread,
-// asynchronous ones on the task pool.
+// asynchronous ones on the task pool. A body answers by its result, or gives the answer itself.
 #pragma once
 
 #include "commands/args.h"
@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 namespace tsl::commands {
@@ -25,13 +26,17 @@ struct Context {
 
 // A command's body: the compact JSON text of its answer ("null" for none), or its error text.
 using Body = Result<std::string> (*)(Context &);
+// A body that gives the answer itself, once, from any thread, perhaps long after it returned:
+// work that waits on the io context then holds no thread meanwhile.
+using AnsweringBody = void (*)(Context &, std::shared_ptr<Answer>);
 
+// Sync bodies run on the calling thread, Async ones as tasks on the pool.
 enum class Run { Sync, Async };
 
 struct Command {
   std::string_view name;
   Run run;
-  Body body;
+  std::variant<Body, AnsweringBody> body;
 };
 
 class Dispatcher {

@@ -25,8 +25,15 @@ DesktopApp describe(GAppInfo *info) {
   DesktopApp app;
   if (const char *id = g_app_info_get_id(info))
     app.id = id;
-  if (const char *name = g_app_info_get_name(info))
+  // GIO names an entry without Name= "Unnamed"; we want to know that it has none.
+  if (G_IS_DESKTOP_APP_INFO(info)) {
+    if (gchar *name = g_desktop_app_info_get_locale_string(G_DESKTOP_APP_INFO(info), "Name")) {
+      app.name = name;
+      g_free(name);
+    }
+  } else if (const char *name = g_app_info_get_name(info)) {
     app.name = name;
+  }
   if (const char *exec = g_app_info_get_commandline(info))
     app.exec = strip_field_codes(exec);
   return app;
@@ -58,6 +65,7 @@ bool is_web_browser(GAppInfo *info) {
 void child_setup(gpointer) {
   std::signal(SIGPIPE, SIG_DFL);
   setsid();
+  restore_descriptor_limit();
 }
 
 struct Launch {
@@ -119,18 +127,30 @@ std::vector<DesktopApp> browser_apps() {
   GList *all = g_app_info_get_all();
   for (GList *l = all; l; l = l->next) {
     auto *info = static_cast<GAppInfo *>(l->data);
-    if (handles_http(info) || is_web_browser(info))
-      out.push_back(describe(info));
+    // GIO already leaves out entries whose program is missing; one without Exec= starts nothing.
+    if (handles_http(info) || is_web_browser(info)) {
+      auto app = describe(info);
+      if (!app.exec.empty())
+        out.push_back(std::move(app));
+    }
   }
   g_list_free_full(all, g_object_unref);
   return out;
 }
 
-std::optional<DesktopApp> default_http_handler() {
-  Ref<GAppInfo> info{g_app_info_get_default_for_type("x-scheme-handler/http", FALSE)};
+std::optional<DesktopApp> default_scheme_handler(const std::string &scheme) {
+  Ref<GAppInfo> info{g_app_info_get_default_for_uri_scheme(scheme.c_str())};
   if (!info.p)
     return std::nullopt;
   return describe(info.p);
+}
+
+Result<void> open_uri_with_app(asio::io_context &io, const std::string &id,
+                               const std::string &uri) {
+  Ref<GDesktopAppInfo> info{g_desktop_app_info_new(id.c_str())};
+  if (!info.p)
+    return fail("no desktop entry " + id);
+  return launch(io, G_APP_INFO(info.p), uri);
 }
 
 Result<void> open_uri_with_default(asio::io_context &io, const std::string &uri) {

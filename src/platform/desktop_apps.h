@@ -14,14 +14,16 @@ namespace tsl::platform {
 
 struct DesktopApp {
   std::string id;   // the desktop id, such as "firefox.desktop"
-  std::string name; // Name=
+  std::string name; // Name=, empty when the entry has none
   std::string exec; // Exec= with its field codes removed
 };
 
-// Entries that handle x-scheme-handler/http or are in the category WebBrowser, in GIO's order.
+// Entries that handle x-scheme-handler/http or are in the category WebBrowser, in GIO's order;
+// only those with a command (GIO itself leaves out those whose program is missing).
 std::vector<DesktopApp> browser_apps();
-// The x-scheme-handler/http handler that mimeapps.list makes the default.
-std::optional<DesktopApp> default_http_handler();
+// GIO's default handler of a URL scheme ("http"): the one mimeapps.list names, else the first
+// that mimeinfo.cache lists.
+std::optional<DesktopApp> default_scheme_handler(const std::string &scheme);
 
 // Exec= without %f %F %u %U %i %c %k and the deprecated codes; "%%" becomes "%".
 std::string strip_field_codes(const std::string &exec);
@@ -30,5 +32,7 @@ std::string strip_field_codes(const std::string &exec);
 // handler of its content type. The handler's process is reaped on the io context.
 Result<void> open_uri_with_default(asio::io_context &io, const std::string &uri);
 Result<void> open_path_with_default(asio::io_context &io, const std::string &path);
+// Opens a URL with the desktop entry of this id.
+Result<void> open_uri_with_app(asio::io_context &io, const std::string &id, const std::string &uri);
 
 } // namespace tsl::platform

@@ -1,8 +1,10 @@
 #include "platform/http_client.h"
 
+#include "platform/curl_multi.h"
+#include "platform/http_url.h"
 #include "platform/text_decoding.h"
 
-#include <curl/curl.h>
+#include <asio/post.hpp>
 
 #include <algorithm>
 #include <climits>
@@ -13,166 +15,11 @@ namespace tsl::platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string lower(std::string s) {
-  for (char &c : s)
-    c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return s;
-}
-
-bool valid_field_name(const std::string &name) {
-  static const std::string_view extra = "!#$%&'*+-.^_`|~";
-  if (name.empty())
-    return false;
-  return std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           extra.find(c) != std::string_view::npos;
-  });
-}
-
-bool valid_field_value(const std::string &value) {
-  return std::none_of(value.begin(), value.end(), [](char c) {
-    auto b = static_cast<unsigned char>(c);
-    return (b < 32 && b != '\t') || b == 127;
-  });
-}
-
-// The WHATWG URL parser ignores C0 controls and spaces at either end.
-std::string trim_url(const std::string &url) {
-  std::size_t a = 0, b = url.size();
-  while (a < b && static_cast<unsigned char>(url[a]) <= 0x20)
-    ++a;
-  while (b > a && static_cast<unsigned char>(url[b - 1]) <= 0x20)
-    --b;
-  return url.substr(a, b - a);
-}
-
-struct Url {
-  std::string text, scheme, host, port;
-};
-
-struct CurlUrl {
-  CURLU *h = curl_url();
-  ~CurlUrl() { curl_url_cleanup(h); }
-  std::string get(CURLUPart part, unsigned flags = 0) const {
-    char *out = nullptr;
-    if (curl_url_get(h, part, &out, flags) != CURLUE_OK)
-      return {};
-    std::string s = out;
-    curl_free(out);
-    return s;
-  }
-};
-
-// Parses an absolute URL, or resolves a reference against the current one.
-Result<Url> parse_url(const std::string &text, const std::string *base) {
-  CurlUrl u;
-  if (!u.h)
-    return fail("out of memory");
-  if (base)
-    curl_url_set(u.h, CURLUPART_URL, base->c_str(), 0);
-  if (auto rc = curl_url_set(u.h, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME);
-      rc != CURLUE_OK)
-    return fail(std::string("builder error: ") + curl_url_strerror(rc));
-  Url url{u.get(CURLUPART_URL), lower(u.get(CURLUPART_SCHEME)), lower(u.get(CURLUPART_HOST)),
-          u.get(CURLUPART_PORT, CURLU_DEFAULT_PORT)};
-  if (url.scheme != "http" && url.scheme != "https")
-    return fail("URL scheme is not allowed: " + url.scheme);
-  return url;
-}
-
-// The previous address as a Referer: no user information, no fragment.
-std::string referer_of(const std::string &text) {
-  CurlUrl u;
-  curl_url_set(u.h, CURLUPART_URL, text.c_str(), 0);
-  curl_url_set(u.h, CURLUPART_USER, nullptr, 0);
-  curl_url_set(u.h, CURLUPART_PASSWORD, nullptr, 0);
-  curl_url_set(u.h, CURLUPART_FRAGMENT, nullptr, 0);
-  return u.get(CURLUPART_URL);
-}
+using http::lower;
 
 bool is_redirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
-
-// What one hop saw of its response head.
-struct Hop {
-  Clock::time_point start;
-  long status = 0;
-  bool head_done = false;
-  bool stop_at_head = false; // a redirect we follow: its body is not wanted
-  Clock::time_point head_time;
-  std::optional<std::string> location;
-  std::optional<std::string> content_type;
-  std::string body;
-};
-
-size_t on_header(char *data, size_t size, size_t count, void *user) {
-  auto &hop = *static_cast<Hop *>(user);
-  std::string_view line(data, size * count);
-  if (line.substr(0, 5) == "HTTP/") {
-    // A new head (after a 1xx, or the only one).
-    auto sp = line.find(' ');
-    hop.status =
-        sp == std::string_view::npos ? 0 : std::atol(std::string(line.substr(sp + 1, 3)).c_str());
-    hop.location.reset();
-    hop.content_type.reset();
-  } else if (line == "\r\n" || line == "\n") {
-    if (hop.status >= 200) {
-      hop.head_done = true;
-      hop.head_time = Clock::now();
-      if (is_redirect(hop.status) && hop.location) {
-        hop.stop_at_head = true;
-        return 0; // ends the transfer: the redirect's body is not read
-      }
-    }
-  } else {
-    auto colon = line.find(':');
-    if (colon != std::string_view::npos) {
-      std::string name = lower(std::string(line.substr(0, colon)));
-      std::string_view value = line.substr(colon + 1);
-      while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-        value.remove_prefix(1);
-      while (!value.empty() && (value.back() == '\r' || value.back() == '\n' ||
-                                value.back() == ' ' || value.back() == '\t'))
-        value.remove_suffix(1);
-      if (name == "location")
-        hop.location = std::string(value);
-      if (name == "content-type")
-        hop.content_type = std::string(value);
-    }
-  }
-  return size * count;
-}
-
-size_t on_body(char *data, size_t size, size_t count, void *user) {
-  static_cast<Hop *>(user)->body.append(data, size * count);
-  return size * count;
-}
-
-// Each thread keeps one handle and resets it before every hop: building a handle allocates its
-// buffers, a large part of a short exchange. Nothing of one exchange carries into the next: the
-// connection is closed after the transfer, and neither names nor TLS sessions are cached.
-CURL *thread_handle() {
-  struct Handle {
-    CURL *h = nullptr;
-    ~Handle() {
-      if (h)
-        curl_easy_cleanup(h);
-    }
-  };
-  thread_local Handle handle;
-  if (!handle.h)
-    handle.h = curl_easy_init(); // also after a failure the time before
-  else
-    curl_easy_reset(handle.h);
-  return handle.h;
-}
-
-struct HeaderList {
-  curl_slist *list = nullptr;
-  ~HeaderList() { curl_slist_free_all(list); }
-};
 
 uint64_t ms_since(Clock::time_point start, Clock::time_point now) {
   return static_cast<uint64_t>(
@@ -182,133 +29,273 @@ uint64_t ms_since(Clock::time_point start, Clock::time_point now) {
 constexpr const char *dropped_across_hosts[] = {"authorization", "cookie", "cookie2",
                                                 "proxy-authorization", "www-authenticate"};
 
-} // namespace
+// One exchange: a transfer per hop on the same easy handle, the redirects between them.
+class Exchange : public std::enable_shared_from_this<Exchange> {
+public:
+  Exchange(CurlMulti &multi, HttpRequest request, HttpHandlers handlers)
+      : m_multi(multi), m_request(std::move(request)), m_handlers(std::move(handlers)) {}
+  ~Exchange() {
+    curl_slist_free_all(m_fields);
+    if (m_easy)
+      curl_easy_cleanup(m_easy);
+  }
 
-Result<HttpOutcome> http_exchange(const HttpRequest &request) {
-  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  if (!initialised)
-    return fail("the HTTP library could not be initialised");
+  void begin();
 
-  HttpOutcome outcome;
-  auto failed = [&](std::string why) {
-    outcome.latency_ms = ms_since(request.start, Clock::now());
-    outcome.error = std::move(why);
-    return outcome;
-  };
+private:
+  void hop();
+  void hop_ended(CURLcode rc);
+  void end(HttpEnd how) { m_handlers.end(how); }
+  static size_t on_header(char *data, size_t size, size_t count, void *self);
+  static size_t on_body(char *data, size_t size, size_t count, void *self);
+  void header_line(std::string_view line);
 
+  CurlMulti &m_multi;
+  HttpRequest m_request;
+  HttpHandlers m_handlers;
+  Clock::time_point m_deadline;
+  http::Url m_url;
+  std::string m_method;
+  HttpFields m_headers;
+  std::optional<std::string> m_referer;
+  int m_redirects = 0;
+  CURL *m_easy = nullptr;
+  curl_slist *m_fields = nullptr;
+  char m_error[CURL_ERROR_SIZE] = {};
+
+  // What the current hop saw of its response.
+  long m_status = 0;
+  HttpFields m_seen;
+  std::optional<std::string> m_location;
+  bool m_head_done = false;
+  bool m_final = false;                      // its head was handed on: this is the answer
+  std::optional<Result<http::Url>> m_target; // a redirect to follow, or why not
+};
+
+void Exchange::begin() {
   // The one total time-out; absurdly long ones are capped rather than overflowing the clock.
   constexpr uint64_t cap_seconds = 946080000;
-  auto deadline =
-      request.start + std::chrono::seconds(std::min(request.timeout_seconds, cap_seconds));
-
-  for (const auto &[name, value] : request.headers) {
-    if (!valid_field_name(name))
-      return failed("builder error: invalid HTTP header name");
-    if (!valid_field_value(value))
-      return failed("builder error: invalid HTTP header value");
+  m_deadline =
+      m_request.start + std::chrono::seconds(std::min(m_request.timeout_seconds, cap_seconds));
+  for (const auto &[name, value] : m_request.headers) {
+    if (!http::valid_field_name(name))
+      return end({"builder error: invalid HTTP header name"});
+    if (!http::valid_field_value(value))
+      return end({"builder error: invalid HTTP header value"});
   }
-  auto url = parse_url(trim_url(request.url), nullptr);
+  auto url = http::parse_url(http::trim_url(m_request.url), nullptr);
   if (!url)
-    return failed(url.error());
+    return end({url.error()});
+  m_url = std::move(*url);
+  m_method = m_request.method;
+  m_headers = m_request.headers;
+  if (auto authorization = http::take_user_information(m_url))
+    m_headers.insert(m_headers.begin(), {"Authorization", std::move(*authorization)});
+  hop();
+}
 
-  std::string method = request.method;
-  auto headers = request.headers;
-  std::optional<std::string> referer;
-  for (int redirects = 0;; ++redirects) {
-    CURL *h = thread_handle();
-    if (!h)
-      return fail("the HTTP client could not be created");
-    HeaderList header_list;
-    auto now = Clock::now();
-    if (now >= deadline)
-      return failed("operation timed out");
-    auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+void Exchange::hop() {
+  auto now = Clock::now();
+  if (now >= m_deadline)
+    return end({"operation timed out"});
+  if (m_easy)
+    curl_easy_reset(m_easy);
+  else if (!(m_easy = curl_easy_init()))
+    return end({"the HTTP client could not be created", true});
+  // Rounded up, so that the time-out never ends an exchange before its deadline.
+  auto remaining = std::chrono::ceil<std::chrono::milliseconds>(m_deadline - now).count();
 
-    bool has_accept = false;
-    for (const auto &[name, value] : headers) {
-      has_accept = has_accept || lower(name) == "accept";
-      std::string line = value.empty() ? name + ";" : name + ": " + value;
-      header_list.list = curl_slist_append(header_list.list, line.c_str());
-    }
-    if (!has_accept)
-      header_list.list = curl_slist_append(header_list.list, "Accept: */*");
+  curl_slist_free_all(m_fields);
+  m_fields = nullptr;
+  bool has_accept = false;
+  for (const auto &[name, value] : m_headers) {
+    has_accept = has_accept || lower(name) == "accept";
+    std::string line = value.empty() ? name + ";" : name + ": " + value;
+    m_fields = curl_slist_append(m_fields, line.c_str());
+  }
+  if (!has_accept)
+    m_fields = curl_slist_append(m_fields, "Accept: */*");
 
-    Hop hop;
-    char error_buffer[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(h, CURLOPT_URL, url->text.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(h, CURLOPT_DNS_CACHE_TIMEOUT, 0L);
-    curl_easy_setopt(h, CURLOPT_SSL_SESSIONID_CACHE, 0L);
-    curl_easy_setopt(
-        h, CURLOPT_TIMEOUT_MS,
-        static_cast<long>(std::max<int64_t>(1, std::min<int64_t>(remaining, LONG_MAX))));
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.list);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &hop);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &hop);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
-    if (request.ca_file)
-      curl_easy_setopt(h, CURLOPT_CAINFO, request.ca_file->c_str());
-    if (referer)
-      curl_easy_setopt(h, CURLOPT_REFERER, referer->c_str());
-    if (method == "GET")
-      curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-    else if (method == "HEAD")
-      curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-    else
-      curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+  m_status = 0;
+  m_seen.clear();
+  m_location.reset();
+  m_head_done = false;
+  m_target.reset();
+  m_error[0] = 0;
 
-    CURLcode rc = curl_easy_perform(h);
-    std::string why = error_buffer[0] ? std::string(error_buffer) : curl_easy_strerror(rc);
+  CURL *h = m_easy;
+  curl_easy_setopt(h, CURLOPT_URL, m_url.text.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  // A connection of its own, closed after the hop; neither names nor TLS sessions are kept.
+  curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(h, CURLOPT_DNS_CACHE_TIMEOUT, 0L);
+  curl_easy_setopt(h, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+  // A proxy's answer to CONNECT is no head of ours.
+  curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
+                   static_cast<long>(std::max<int64_t>(1, std::min<int64_t>(remaining, LONG_MAX))));
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, m_fields);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, m_error);
+  if (m_request.ca_file)
+    curl_easy_setopt(h, CURLOPT_CAINFO, m_request.ca_file->c_str());
+  if (m_referer)
+    curl_easy_setopt(h, CURLOPT_REFERER, m_referer->c_str());
+  if (m_method == "GET")
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  else if (m_method == "HEAD")
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  else
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, m_method.c_str());
 
-    if (!hop.head_done)
-      return failed(rc == CURLE_OK ? "no response" : why);
+  if (!m_multi.add(h, [self = shared_from_this()](CURLcode rc) { self->hop_ended(rc); }))
+    end({"the HTTP client could not be created", true});
+}
 
-    if (hop.stop_at_head) {
-      auto target = parse_url(*hop.location, &url->text);
-      if (!target) {
-        // A Location that is no URL at all leaves this answer as the final one; a URL of
-        // another scheme fails the request.
-        if (target.error().rfind("builder error", 0) != 0)
-          return failed(target.error());
-      } else {
-        if (redirects == 9)
-          return failed("too many redirects");
-        if (hop.status <= 303 && method != "GET" && method != "HEAD")
-          method = "GET";
-        if (target->host != url->host || target->port != url->port) {
-          std::erase_if(headers, [](const auto &field) {
-            auto n = lower(field.first);
-            return std::any_of(std::begin(dropped_across_hosts), std::end(dropped_across_hosts),
-                               [&](const char *d) { return n == d; });
-          });
-        }
-        if (url->scheme == "https" && target->scheme == "http")
-          referer.reset();
-        else
-          referer = referer_of(url->text);
-        url = std::move(target);
-        continue;
+size_t Exchange::on_header(char *data, size_t size, size_t count, void *self) {
+  auto &exchange = *static_cast<Exchange *>(self);
+  // Trailers after the answer's body are not looked at.
+  if (exchange.m_final)
+    return size * count;
+  std::string_view line(data, size * count);
+  if (line == "\r\n" || line == "\n") {
+    if (exchange.m_status < 200)
+      return size * count; // the end of a 1xx head
+    exchange.m_head_done = true;
+    auto arrived = Clock::now();
+    if (is_redirect(exchange.m_status) && exchange.m_location) {
+      auto target = http::resolve_location(*exchange.m_location, exchange.m_url.text);
+      // A Location that is no URL at all leaves this answer as the final one.
+      if (target || target.error().rfind("builder error", 0) != 0) {
+        exchange.m_target = std::move(target);
+        return 0; // ends the transfer: the redirect's body is not read
       }
     }
-
-    outcome.status = static_cast<uint16_t>(hop.status);
-    outcome.latency_ms = ms_since(request.start, hop.head_time);
-    if (rc == CURLE_OK || hop.stop_at_head) {
-      std::optional<std::string> label;
-      if (hop.content_type)
-        label = charset_parameter(*hop.content_type);
-      outcome.body =
-          decode_body(hop.body, label ? std::optional<std::string_view>(*label) : std::nullopt);
-    } else {
-      outcome.body_error = why;
-    }
-    return outcome;
+    exchange.m_final = true;
+    exchange.m_handlers.head(
+        {static_cast<uint16_t>(exchange.m_status), std::move(exchange.m_seen), arrived});
+    return size * count;
   }
+  exchange.header_line(line);
+  return size * count;
+}
+
+void Exchange::header_line(std::string_view line) {
+  if (line.substr(0, 5) == "HTTP/") {
+    // A new head (after a 1xx, or the only one).
+    auto sp = line.find(' ');
+    m_status =
+        sp == std::string_view::npos ? 0 : std::atol(std::string(line.substr(sp + 1, 3)).c_str());
+    m_seen.clear();
+    m_location.reset();
+    return;
+  }
+  auto colon = line.find(':');
+  if (colon == std::string_view::npos)
+    return;
+  std::string name = lower(std::string(line.substr(0, colon)));
+  std::string_view value = line.substr(colon + 1);
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+    value.remove_prefix(1);
+  while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ' ||
+                            value.back() == '\t'))
+    value.remove_suffix(1);
+  if (name == "location")
+    m_location = std::string(value);
+  m_seen.emplace_back(std::move(name), std::string(value));
+}
+
+size_t Exchange::on_body(char *data, size_t size, size_t count, void *self) {
+  auto &exchange = *static_cast<Exchange *>(self);
+  if (exchange.m_final)
+    exchange.m_handlers.body(std::string_view(data, size * count));
+  return size * count;
+}
+
+void Exchange::hop_ended(CURLcode rc) {
+  std::string why = m_error[0] ? std::string(m_error) : curl_easy_strerror(rc);
+  if (!m_head_done)
+    return end({rc == CURLE_OK ? "no response" : why});
+  if (m_final)
+    return end(rc == CURLE_OK ? HttpEnd{} : HttpEnd{why});
+
+  auto target = std::move(*m_target);
+  if (!target)
+    return end({target.error()}); // a URL of another scheme
+  if (m_redirects == 9)
+    return end({"too many redirects"});
+  ++m_redirects;
+  if (m_status <= 303 && m_method != "GET" && m_method != "HEAD")
+    m_method = "GET";
+  if (target->host != m_url.host || target->port != m_url.port) {
+    std::erase_if(m_headers, [](const auto &field) {
+      auto n = lower(field.first);
+      return std::any_of(std::begin(dropped_across_hosts), std::end(dropped_across_hosts),
+                         [&](const char *d) { return n == d; });
+    });
+  }
+  if (m_url.scheme == "https" && target->scheme == "http")
+    m_referer.reset();
+  else
+    m_referer = http::referer_of(m_url.text);
+  m_url = std::move(*target);
+  hop();
+}
+
+} // namespace
+
+void http_start(asio::io_context &io, HttpRequest request, HttpHandlers handlers) {
+  auto &multi = CurlMulti::of(io);
+  auto exchange = std::make_shared<Exchange>(multi, std::move(request), std::move(handlers));
+  asio::post(multi.strand(), [exchange] { exchange->begin(); });
+}
+
+void http_exchange(asio::io_context &io, HttpRequest request,
+                   std::function<void(Result<HttpOutcome>)> done) {
+  struct Gathered {
+    Clock::time_point start;
+    bool head = false;
+    std::optional<std::string> content_type;
+    std::string body;
+    HttpOutcome outcome;
+  };
+  auto g = std::make_shared<Gathered>();
+  g->start = request.start;
+  HttpHandlers handlers;
+  handlers.head = [g](const HttpHead &head) {
+    g->head = true;
+    g->outcome.status = head.status;
+    g->outcome.latency_ms = ms_since(g->start, head.arrived);
+    for (const auto &[name, value] : head.fields)
+      if (name == "content-type")
+        g->content_type = value;
+  };
+  handlers.body = [g](std::string_view bytes) { g->body.append(bytes); };
+  handlers.end = [g, done = std::move(done)](const HttpEnd &how) {
+    auto &outcome = g->outcome;
+    if (how.unbuilt)
+      return done(fail(how.error.value_or("")));
+    if (!g->head) {
+      outcome.latency_ms = ms_since(g->start, Clock::now());
+      outcome.error = how.error.value_or("no response");
+    } else if (how.error) {
+      outcome.body_error = how.error;
+    } else {
+      std::optional<std::string> label;
+      if (g->content_type)
+        label = charset_parameter(*g->content_type);
+      outcome.body =
+          decode_body(g->body, label ? std::optional<std::string_view>(*label) : std::nullopt);
+    }
+    done(std::move(outcome));
+  };
+  http_start(io, std::move(request), std::move(handlers));
 }
 
 } // namespace tsl::platform

@@ -1,9 +1,11 @@
 #include "storage/file_io.h"
 
+#include "storage/temporary_files.h"
+
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,17 +119,6 @@ Result<std::string> read_text_file(const fs::path &path) {
 
 namespace {
 
-std::string temporary_name(const fs::path &path) {
-  static thread_local std::mt19937_64 rng{std::random_device{}()};
-  static const char digits[] = "0123456789abcdef";
-  std::string suffix;
-  uint64_t r = rng();
-  for (int i = 0; i < 12; ++i, r >>= 4)
-    suffix += digits[r & 0xF];
-  // A leading dot and no ".json" ending keep the listings from taking it for a record.
-  return "." + path.filename().native() + ".tmp-" + suffix;
-}
-
 Result<void> write_all(int fd, std::string_view text) {
   const char *p = text.data();
   std::size_t left = text.size();
@@ -150,10 +141,13 @@ Result<void> write_text_file(const fs::path &path, std::string_view text) {
   fs::path dir = path.parent_path();
   if (dir.empty())
     dir = ".";
+  // What saves killed part-way left here goes first: it may be the space this one needs.
+  remove_stale_temporary_files(dir);
+  static std::atomic<unsigned long long> counter{0};
   fs::path temp;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temp = dir / temporary_name(path);
+    temp = dir / temporary_file_name(path.filename().native(), ::getpid(), counter++);
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST)
       return os_error(errno);

@@ -1,6 +1,7 @@
 #include "storage/listing.h"
 
 #include "storage/file_io.h"
+#include "storage/temporary_files.h"
 
 #include <cstdio>
 #include <dirent.h>
@@ -23,6 +24,8 @@ std::vector<std::filesystem::path> json_entries(const std::filesystem::path &dir
     std::string_view name = entry->d_name;
     if (has_json_extension(name))
       out.push_back(dir / std::string(name));
+    else
+      remove_if_stale(::dirfd(d), entry->d_name);
   }
   ::closedir(d);
   return out;

@@ -2,6 +2,7 @@
 
 #include "storage/command_parts.h"
 #include "storage/file_io.h"
+#include "storage/kept_files.h"
 #include "storage/paths.h"
 
 namespace tsl::storage {
@@ -17,7 +18,8 @@ Result<UserPreferences> load_preferences(const App &app) {
   auto text = read_text_file(*file);
   if (!text)
     return failed("Failed to read preferences file: ", text.error());
-  // An unparsable file reads as a missing one; the pages write the defaults back at once.
+  // An unparsable file reads as a missing one; the pages write the defaults back at once, and
+  // that save keeps the file aside.
   auto preferences = records::read_user_preferences(*text);
   if (!preferences)
     return UserPreferences{};
@@ -28,6 +30,9 @@ Result<void> write_preferences(const App &app, UserPreferences preferences) {
   auto file = preferences_path(app);
   if (!file)
     return std::move(file).take_error();
+  auto kept = keep_if_unreadable(*file, records::read_user_preferences);
+  if (!kept)
+    return failed("Failed to write preferences file: ", kept.error());
   auto written = write_text_file(*file, records::write_preferences_pretty(preferences));
   if (!written)
     return failed("Failed to write preferences file: ", written.error());

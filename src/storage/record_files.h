@@ -5,6 +5,7 @@
 #include "core/app.h"
 #include "core/log.h"
 #include "storage/file_io.h"
+#include "storage/kept_files.h"
 #include "storage/listing.h"
 #include "storage/paths.h"
 #include "json/value.h"
@@ -73,6 +74,9 @@ Result<void> save_record(const App &app, const RecordKind<T> &kind, const T &rec
   auto file = kind.file(app, record.id);
   if (!file)
     return std::move(file).take_error();
+  auto kept = keep_if_unreadable(*file, kind.read);
+  if (!kept)
+    return fail(kind.write_prefix + kept.error());
   // Writing a record cannot fail, so the serialize failure text never arises.
   auto written = write_text_file(*file, kind.write_pretty(record));
   if (!written)

@@ -3,6 +3,7 @@
 #include "records/now_iso8601.h"
 #include "storage/command_parts.h"
 #include "storage/file_io.h"
+#include "storage/kept_files.h"
 #include "storage/paths.h"
 
 #include <limits>
@@ -30,6 +31,9 @@ Result<void> write_stats(const App &app, const StatsData &stats) {
   auto file = stats_path(app);
   if (!file)
     return std::move(file).take_error();
+  auto kept = keep_if_unreadable(*file, records::read_stats_data);
+  if (!kept)
+    return failed("Failed to write stats file: ", kept.error());
   auto written = write_text_file(*file, records::write_stats_data_pretty(stats));
   if (!written)
     return failed("Failed to write stats file: ", written.error());

@@ -1,6 +1,7 @@
 #include "records/theme.h"
 #include "storage/command_parts.h"
 #include "storage/file_io.h"
+#include "storage/kept_files.h"
 #include "storage/paths.h"
 
 namespace tsl::storage {
@@ -72,6 +73,9 @@ Result<std::string> save_themes(Context &c) {
   auto file = themes_file_path(c.app);
   if (!file)
     return std::move(file).take_error();
+  auto kept = keep_if_unreadable(*file, records::read_themes);
+  if (!kept)
+    return failed("Failed to write themes file: ", kept.error());
   auto written = write_text_file(*file, records::write_themes_pretty(*themes));
   if (!written)
     return failed("Failed to write themes file: ", written.error());

@@ -1,4 +1,5 @@
 #include "actions/actions.h"
+#include "platform/default_browser.h"
 #include "platform/desktop_apps.h"
 #include "test_env.h"
 
@@ -206,6 +207,19 @@ TEST(Browsers, LaunchCommandsFlagsAndIcons) {
 
   EXPECT_EQ(tsl::platform::strip_field_codes("/usr/bin/b --new %U %i 100%%"),
             "/usr/bin/b --new 100%");
+
+  // $BROWSER commands: the address where "%s" stands, private flags just before it.
+  struct Row {
+    F args, argv;
+  };
+  const Row rows[] = {
+      {{}, {"-p", "u"}},
+      {{"--new", "100%%"}, {"--new", "100%%", "-p", "u"}},
+      {{"50%%", "--a=%s", "%s#x", "100%%"}, {"50%", "-p", "--a=u", "u#x", "100%"}},
+      {{"--zoom=100%%%s%"}, {"-p", "--zoom=100%u%"}},
+  };
+  for (const auto &row : rows)
+    EXPECT_EQ(tsl::platform::browser_arguments({"/b", "/b", row.args}, "u", {"-p"}), row.argv);
 }
 
 } // namespace

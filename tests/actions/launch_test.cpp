@@ -31,10 +31,6 @@ protected:
     EXPECT_EQ(all.size(), 1u) << name;
     return all.empty() ? Argv{} : all[0];
   }
-  void settle() {
-    for (int i = 0; i < 100 && child_count() > 0; ++i)
-      std::this_thread::sleep_for(20ms);
-  }
   Bench bench;
 };
 
@@ -110,13 +106,9 @@ TEST_F(Launch, TerminalEmulatorsAreTriedInOrder) {
   EXPECT_EQ(only("xfce4-terminal"), (Argv{"-x", found("bash"), "-c", "bash"}));
   for (auto t : {"xterm", "xfce4-terminal"})
     fs::remove(action_world().bin / t);
-  bool system_has_one = false;
-  for (auto t : {"x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal", "xterm"})
-    system_has_one = system_has_one || platform::find_program(t);
-  if (!system_has_one) {
-    EXPECT_EQ(bench.call("open_terminal", R"({"shell":"bash"})").text,
-              "Failed to open terminal: program not found");
-  }
+  // The machine's own emulators are out of the test's reach.
+  EXPECT_EQ(bench.call("open_terminal", R"({"shell":"bash"})").text,
+            "Failed to open terminal: program not found");
 }
 
 TEST_F(Launch, FilesOpenAsProgramsWithTheirArgumentsOrWithTheirHandler) {
@@ -220,6 +212,31 @@ TEST_F(Launch, UrlsOpenByTheirWay) {
   EXPECT_EQ(a.text.rfind("Failed to open URL: ", 0), 0u);
 }
 
+TEST_F(Launch, ABrowserThatExistsButCannotRunGivesTheSystemsText) {
+  auto dir = action_world().root.path() / "browser folder";
+  auto plain = action_world().root.path() / "browser.txt";
+  fs::create_directories(dir);
+  std::ofstream(plain) << "#!/bin/sh\n";
+  fs::permissions(plain, fs::perms::owner_read | fs::perms::owner_write);
+  struct Case {
+    std::string path, cause;
+  };
+  const Case cases[] = {{dir.string(), "Permission denied (os error 13)"},
+                        {plain.string(), "Permission denied (os error 13)"},
+                        {(dir / "none").string(), "program not found"},
+                        {"no-such-browser", "program not found"}};
+  for (const auto &c : cases) {
+    for (auto is_private : {"false", "true"}) {
+      EXPECT_EQ(bench
+                    .call("open_url_in_browser", R"({"url":"http://a","browserPath":)" +
+                                                     json::quote(c.path) + R"(,"privateMode":)" +
+                                                     is_private + "}")
+                    .text,
+                "Failed to open URL in " + c.path + ": " + c.cause);
+    }
+  }
+}
+
 TEST_F(Launch, ManyLaunchesLeaveNoZombieAndNoDescriptor) {
   install_standin("record.sh", "x-terminal-emulator");
   install_standin("record.sh", "tool");
@@ -243,14 +260,15 @@ TEST_F(Launch, ManyLaunchesLeaveNoZombieAndNoDescriptor) {
     ASSERT_TRUE(bench.call("get_installed_browsers", "{}").ok);
   };
   once();
-  settle();
+  ASSERT_TRUE(children_gone());
   auto fds = open_descriptor_count();
   for (int i = 0; i < 15; ++i)
     once();
-  settle();
+  EXPECT_TRUE(children_gone());
   EXPECT_EQ(zombie_children(), 0u);
   EXPECT_EQ(child_count(), 0u);
-  EXPECT_EQ(open_descriptor_count(), fds);
+  EXPECT_TRUE(eventually([&] { return open_descriptor_count() == fds; }))
+      << open_descriptor_count() << " descriptors, " << fds << " before";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <netinet/in.h>
 #include <sys/wait.h>
 #include <thread>
@@ -45,6 +46,14 @@ Monitor parse_monitor(const std::string &text) {
   return m;
 }
 
+// Holds the connection until the client gives up (or the server stops): a stall that no
+// time-out of a test can outlast.
+void stall(int fd) {
+  char c;
+  while (::recv(fd, &c, 1, 0) > 0) {
+  }
+}
+
 // The test server's routes: /status/N, /redirect/K/CODE (K more redirects), /echo, /stall-body,
 // /stall-head, /charset/NAME and /bytes.
 void route(const HttpRequestSeen &req, int fd, int port) {
@@ -65,6 +74,13 @@ void route(const HttpRequestSeen &req, int fd, int port) {
   if (t == "/to-localhost")
     return HttpServer::respond(fd, 302, "",
                                {"Location: http://localhost:" + std::to_string(port) + "/echo"});
+  if (t == "/to-self-absolute")
+    return HttpServer::respond(fd, 302, "",
+                               {"Location: http://127.0.0.1:" + std::to_string(port) + "/echo"});
+  if (t == "/to-echo")
+    return HttpServer::respond(fd, 302, "", {"Location: /echo"});
+  if (t == "/empty-location")
+    return HttpServer::respond(fd, 302, "", {"Location:"});
   if (t == "/to-ftp")
     return HttpServer::respond(fd, 302, "", {"Location: ftp://127.0.0.1/file"});
   if (t == "/no-location")
@@ -82,13 +98,10 @@ void route(const HttpRequestSeen &req, int fd, int port) {
   }
   if (t == "/stall-body") {
     HttpServer::send_all(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial");
-    std::this_thread::sleep_for(3s);
-    return;
+    return stall(fd);
   }
-  if (t == "/stall-head") {
-    std::this_thread::sleep_for(3s);
-    return HttpServer::respond(fd, 200, "late");
-  }
+  if (t == "/stall-head")
+    return stall(fd);
   if (t.rfind("/charset/", 0) == 0) {
     // Body bytes in the query: a fixed set per case.
     return HttpServer::respond(fd, 200, "\x93\xFA\x96\x7B",
@@ -108,6 +121,18 @@ void route(const HttpRequestSeen &req, int fd, int port) {
 class MonitorHttp : public ::testing::Test {
 protected:
   void SetUp() override { action_world(); }
+  // The function itself, with a CA file of the test's, waited for.
+  Result<std::string> monitor_with(const actions::MonitorRequest &request,
+                                   const std::optional<std::string> &ca_file) {
+    std::promise<Result<std::string>> answer;
+    auto started = actions::monitor_http(bench.pool.io(), request, ca_file,
+                                         [&](Result<std::string> a) { answer.set_value(a); });
+    if (!started)
+      return std::move(started).take_error();
+    auto future = answer.get_future();
+    EXPECT_EQ(future.wait_for(30s), std::future_status::ready);
+    return future.get();
+  }
   Monitor monitor(const std::string &url, const std::string &method = "GET",
                   const std::string &extra = "") {
     auto a = bench.call("monitor_http", R"({"url":)" + json::quote(url) + R"(,"method":")" +
@@ -171,13 +196,12 @@ TEST_F(MonitorHttp, MethodsAndHeaders) {
   EXPECT_EQ(seen.headers.count("x-empty"), 1u);
   EXPECT_EQ(seen.headers["x-tab"], "a\tb");
 
-  // One thread's requests share its HTTP handle: nothing of the one before may reach the next.
+  // Nothing of one request reaches the next.
   actions::MonitorRequest with{server.url("/echo"), "POST",
                                std::map<std::string, std::string>{{"Authorization", "Basic eDp5"}},
                                std::nullopt};
-  ASSERT_TRUE(actions::monitor_http(with, std::nullopt));
-  ASSERT_TRUE(actions::monitor_http({server.url("/echo"), "GET", std::nullopt, std::nullopt},
-                                    std::nullopt));
+  ASSERT_TRUE(monitor_with(with, std::nullopt));
+  ASSERT_TRUE(monitor_with({server.url("/echo"), "GET", std::nullopt, std::nullopt}, std::nullopt));
   seen = server.requests().back();
   EXPECT_EQ(seen.method, "GET");
   EXPECT_EQ(seen.headers.count("authorization"), 0u);
@@ -260,20 +284,20 @@ TEST_F(MonitorHttp, AddressesThatAreNotHttp) {
 }
 
 TEST_F(MonitorHttp, TimeOuts) {
-  auto m = monitor(server.url("/stall-body"), "GET", R"(,"timeoutSeconds":1)");
+  // The body never ends: the head's status stands and the latency counts to the head, which
+  // came before the time-out.
+  auto m = monitor(server.url("/stall-body"), "GET", R"(,"timeoutSeconds":2)");
   EXPECT_EQ(m.status, 200u);
   EXPECT_TRUE(m.success);
   EXPECT_EQ(m.error, std::nullopt);
   EXPECT_EQ(m.body, std::nullopt);
-  EXPECT_LT(m.latency, 900u);
+  EXPECT_LT(m.latency, 2000u);
 
-  auto start = std::chrono::steady_clock::now();
+  // No head ever comes: only the time-out ends the exchange.
   m = monitor(server.url("/stall-head"), "GET", R"(,"timeoutSeconds":1)");
-  auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(m.status, std::nullopt);
   EXPECT_TRUE(m.error);
   EXPECT_GE(m.latency, 900u);
-  EXPECT_LT(took, 2500ms);
 
   m = monitor(server.url("/status/200"), "GET", R"(,"timeoutSeconds":0)");
   EXPECT_TRUE(m.error);
@@ -311,25 +335,26 @@ TEST_F(MonitorHttp, TlsIsVerifiedAgainstTheGivenCertificate) {
   }
   std::string url = "https://127.0.0.1:" + std::to_string(port) + "/";
   actions::MonitorRequest request{url, "GET", std::nullopt, 5};
+  // Asked until the server listens.
   std::string answer;
-  for (int i = 0; i < 100; ++i) {
-    answer = *actions::monitor_http(request, (dir / "cert.pem").string());
-    if (answer.find("\"statusCode\":200") != std::string::npos)
-      break;
-    std::this_thread::sleep_for(50ms);
-  }
+  eventually(
+      [&] {
+        answer = *monitor_with(request, (dir / "cert.pem").string());
+        return answer.find("\"statusCode\":200") != std::string::npos;
+      },
+      60s);
   auto trusted = parse_monitor(answer);
   EXPECT_EQ(trusted.status, 200u) << answer;
   EXPECT_TRUE(trusted.success);
   // The system store does not know the test's certificate.
-  auto untrusted = parse_monitor(*actions::monitor_http(request, std::nullopt));
+  auto untrusted = parse_monitor(*monitor_with(request, std::nullopt));
   EXPECT_EQ(untrusted.status, std::nullopt);
   EXPECT_TRUE(untrusted.error);
   ::kill(pid, SIGTERM);
   ::waitpid(pid, nullptr, 0);
 }
 
-// A pool worker keeps its HTTP handle while it lives; once the pool is gone every descriptor the
+// The io_context keeps its HTTP client while it lives; once the pool is gone every descriptor the
 // requests used must be closed.
 TEST_F(MonitorHttp, ManyRequestsLeaveNoDescriptorBehind) {
   auto fds = open_descriptor_count();
@@ -340,10 +365,9 @@ TEST_F(MonitorHttp, ManyRequestsLeaveNoDescriptorBehind) {
       ASSERT_TRUE(own.call("monitor_http", R"({"url":)" + url + R"(,"method":"GET"})").ok);
     }
   }
-  auto deadline = std::chrono::steady_clock::now() + 2s;
-  while (open_descriptor_count() != fds && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(open_descriptor_count(), fds);
+  // The server's side of each connection closes on its own thread.
+  EXPECT_TRUE(eventually([&] { return open_descriptor_count() == fds; }))
+      << open_descriptor_count() << " descriptors, " << fds << " before";
 }
 
 } // namespace
@@ -361,6 +385,53 @@ TEST_F(MonitorHttp, UserInformationBecomesBasicAuthorizationAndProxiesComeFromTh
   unsetenv("http_proxy");
   EXPECT_EQ(m.status, 404u);
   EXPECT_EQ(server.requests().back().target, "http://tessaline-proxied.invalid/status/204");
+}
+
+} // namespace
+
+namespace {
+
+// The user information becomes an Authorization field of the request, so it follows the rules of
+// one: kept while host and port stay, whether the Location is relative or absolute.
+TEST_F(MonitorHttp, BasicAuthorizationFromTheAddressStaysWithItsHost) {
+  struct Case {
+    const char *user_info, *path;
+    std::optional<std::string> authorization;
+  };
+  const Case cases[] = {
+      {"user:pw", "/echo", "Basic dXNlcjpwdw=="},
+      {"user:pw", "/to-echo", "Basic dXNlcjpwdw=="},
+      {"user:pw", "/to-self-absolute", "Basic dXNlcjpwdw=="},
+      {"us%40er:p%3Aw", "/to-self-absolute", "Basic dXNAZXI6cDp3"},
+      {"user", "/echo", "Basic dXNlcjo="},
+      {"user:pw", "/to-localhost", std::nullopt},
+  };
+  for (const auto &c : cases) {
+    auto m = monitor("http://" + std::string(c.user_info) +
+                     "@127.0.0.1:" + std::to_string(server.port()) + c.path);
+    EXPECT_EQ(m.status, 200u) << c.path;
+    auto seen = server.requests().back();
+    EXPECT_EQ(seen.target, "/echo");
+    auto found = seen.headers.find("authorization");
+    EXPECT_EQ(found == seen.headers.end() ? std::nullopt : std::optional(found->second),
+              c.authorization)
+        << c.user_info << " " << c.path;
+  }
+}
+
+// An empty Location names the current address itself: the request goes round until the
+// redirect limit ends it.
+TEST_F(MonitorHttp, AnEmptyLocationLoopsBackToTheSameAddress) {
+  auto before = server.requests().size();
+  auto m = monitor(server.url("/empty-location"));
+  EXPECT_FALSE(m.success);
+  EXPECT_EQ(m.status, std::nullopt);
+  ASSERT_TRUE(m.error);
+  EXPECT_NE(m.error->find("redirect"), std::string::npos) << *m.error;
+  auto seen = server.requests();
+  ASSERT_EQ(seen.size() - before, 10u);
+  for (auto i = before; i < seen.size(); ++i)
+    EXPECT_EQ(seen[i].target, "/empty-location");
 }
 
 } // namespace

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -78,6 +80,12 @@ TEST_F(RunCommand, CollectsOutputAndExitCodes) {
   r = run(R"({"shell":"sh","command":"printf 'a\\377b'"})");
   EXPECT_EQ(r.out, "a\xEF\xBF\xBD"
                    "b");
+
+  // Far more than a pipe holds, on both pipes.
+  r = run(R"({"shell":"sh","command":"head -c 1000000 /dev/zero | tr '\\0' a; )"
+          R"(head -c 300000 /dev/zero | tr '\\0' b >&2"})");
+  EXPECT_TRUE(r.out == std::string(1000000, 'a')) << r.out.size();
+  EXPECT_TRUE(r.err == std::string(300000, 'b')) << r.err.size();
 
   // Standard input is the null device: a read ends at once.
   r = run(R"({"shell":"sh","command":"cat; echo done"})");
@@ -153,9 +161,8 @@ TEST_F(RunCommand, ATimeOutAnswersAtOnceLeavesTheProcessRunningAndKeepsItsBatchF
   EXPECT_EQ(r.error, "Command timed out after 0 seconds");
   EXPECT_FALSE(r.success);
   EXPECT_EQ(r.code, std::nullopt);
-  for (int i = 0; i < 100 && !fs::exists(marker); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_TRUE(fs::exists(marker)) << "the process was stopped at the time-out";
+  EXPECT_TRUE(eventually([&] { return fs::exists(marker); }))
+      << "the process was stopped at the time-out";
 
   // cmd still reads its batch file after the time-out: the file must be there until cmd ends.
   setenv("TSL_CMD_DELAY", "1", 1);
@@ -165,20 +172,61 @@ TEST_F(RunCommand, ATimeOutAnswersAtOnceLeavesTheProcessRunningAndKeepsItsBatchF
   ASSERT_EQ(argv.size(), 1u);
   auto batch = argv[0].at(1);
   EXPECT_TRUE(fs::exists(batch)) << "removed while cmd may still read it";
-  for (int i = 0; i < 100 && fs::exists(batch); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(fs::exists(batch)) << "left behind after cmd ended";
+  EXPECT_TRUE(eventually([&] { return !fs::exists(batch); })) << "left behind after cmd ended";
 
   // A huge time-out is a long deadline, not an overflow.
   r = run(R"({"shell":"sh","command":"echo ok","timeoutSeconds":18446744073709551615})");
   EXPECT_TRUE(r.success);
 }
 
+// A reply that notes when it was given.
+class TimedReply : public CapturedReply {
+public:
+  void resolve(std::string text) override {
+    at = std::chrono::steady_clock::now();
+    CapturedReply::resolve(std::move(text));
+  }
+  void reject(std::string text) override {
+    at = std::chrono::steady_clock::now();
+    CapturedReply::reject(std::move(text));
+  }
+  std::chrono::steady_clock::time_point at;
+};
+
+TEST_F(RunCommand, RunsHoldNoWorkerAndEachAnswersAtItsOwnTimeOut) {
+  // One worker for every command: a run that held it while its process runs keeps the rest waiting.
+  Bench one(1);
+  struct Sent {
+    std::shared_ptr<TimedReply> reply;
+    std::chrono::steady_clock::time_point at;
+  };
+  std::vector<Sent> sent;
+  for (int i = 0; i < 12; ++i) {
+    auto reply = std::make_shared<TimedReply>();
+    auto args = json::parse(R"({"shell":"sh","command":"sleep 4","timeoutSeconds":1})",
+                            json::Mode::Arguments);
+    commands::Call call{"execute_command", *args, "main",
+                        std::make_shared<commands::Answer>(reply)};
+    sent.push_back({reply, std::chrono::steady_clock::now()});
+    ASSERT_TRUE(one.dispatcher.invoke_handler(call));
+  }
+  for (auto &s : sent) {
+    ASSERT_TRUE(s.reply->wait(std::chrono::seconds(20)));
+    EXPECT_EQ(parse_result(s.reply->text()).error, "Command timed out after 1 seconds");
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(s.reply->at - s.at);
+    EXPECT_GE(took.count(), 1000);
+    EXPECT_LE(took.count(), 3000) << "answered long after its time-out";
+  }
+  // The abandoned runs are reaped once they end.
+  EXPECT_TRUE(children_gone());
+  EXPECT_EQ(child_count(), 0u);
+}
+
 TEST_F(RunCommand, ManyRunsLeaveNoZombieAndNoDescriptor) {
   // Warm up the pool and the io context (its reactor's descriptors are made once, at first use).
   run(R"({"shell":"sh","command":"true"})");
   run(R"({"shell":"sh","command":"sleep 0.1","timeoutSeconds":0})");
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  ASSERT_TRUE(children_gone());
   auto fds = open_descriptor_count();
   for (int i = 0; i < 60; ++i) {
     auto r = run(R"({"shell":"sh","command":"echo x; echo y >&2"})");
@@ -187,10 +235,11 @@ TEST_F(RunCommand, ManyRunsLeaveNoZombieAndNoDescriptor) {
   run(R"({"shell":"cmd","command":"a\nb"})");
   run(R"({"shell":"sh","command":"true","workingDirectory":"/no/such"})");
   run(R"({"shell":"sh","command":"sleep 0.3","timeoutSeconds":0})");
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  EXPECT_TRUE(children_gone());
   EXPECT_EQ(zombie_children(), 0u);
   EXPECT_EQ(child_count(), 0u);
-  EXPECT_EQ(open_descriptor_count(), fds);
+  EXPECT_TRUE(eventually([&] { return open_descriptor_count() == fds; }))
+      << open_descriptor_count() << " descriptors, " << fds << " before";
   EXPECT_TRUE(batch_files("exec").empty());
 }
 
@@ -205,9 +254,59 @@ TEST_F(RunCommand, ChildrenGetDefaultSigpipeAndNoDescriptorOfOurs) {
   EXPECT_EQ(r.err, "");
   int leaked = ::open("/dev/null", O_RDONLY); // deliberately without O_CLOEXEC
   ASSERT_GE(leaked, 3);
-  r = run(R"({"shell":"sh","command":"ls /proc/$$/fd | sort -n | tr '\\n' ' '"})");
+  // Listed while the shell runs one plain command: a pipeline or a redirection would show the
+  // shell's own descriptors for it.
+  r = run(R"({"shell":"sh","command":"ls /proc/$$/fd"})");
   ::close(leaked);
-  EXPECT_EQ(r.out, "0 1 2 ");
+  EXPECT_EQ(r.out, "0\n1\n2\n");
+
+  // No signal blocked or ignored, whatever the starting thread has blocked. (Seen in a program
+  // that is not a shell: a shell clears its mask itself.)
+  sigset_t usr1;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &usr1, nullptr), 0);
+  platform::SpawnRequest request;
+  request.program = "cat";
+  request.args = {"/proc/self/status"};
+  request.out = platform::Stdio::Pipe;
+  auto child = platform::spawn(request);
+  ASSERT_EQ(pthread_sigmask(SIG_UNBLOCK, &usr1, nullptr), 0);
+  ASSERT_TRUE(child) << child.error();
+  std::string status;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(child->out, buffer, sizeof buffer)) > 0;)
+    status.append(buffer, static_cast<std::size_t>(n));
+  ::close(child->out);
+  EXPECT_EQ(platform::wait_exit(child->pid).value(), 0);
+  EXPECT_NE(status.find("SigBlk:\t0000000000000000\n"), std::string::npos) << status;
+  EXPECT_NE(status.find("SigIgn:\t0000000000000000\n"), std::string::npos) << status;
+}
+
+TEST_F(RunCommand, ChildrenGetTheDescriptorLimitTheProgramStartedWith) {
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  ASSERT_GT(limit.rlim_max, 600u);
+  // Started with a soft limit below the hard one, as desktop sessions start programs.
+  rlimit low{600, limit.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  ASSERT_TRUE(platform::raise_descriptor_limit());
+  rlimit now{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &now), 0);
+  EXPECT_EQ(now.rlim_cur, limit.rlim_max);
+
+  auto r = run(R"({"shell":"sh","command":"ulimit -n; ulimit -Hn"})");
+  EXPECT_EQ(r.out, "600\n" + std::to_string(limit.rlim_max) + "\n");
+  // A document's handler, which GLib starts.
+  install_standin("limits.sh", "fakeopener");
+  auto doc = action_world().root.path() / "limits.txt";
+  std::ofstream(doc) << "text\n";
+  auto opened = bench.call("open_file", R"({"path":)" + json::quote(doc.string()) + "}");
+  EXPECT_TRUE(opened.ok) << opened.text;
+  auto seen = recorded("fakeopener");
+  install_standin("record.sh", "fakeopener");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], std::vector<std::string>{"600"});
 }
 
 TEST_F(RunCommand, ProgramSearchTakesOwnFolderThenAbsolutePathEntries) {

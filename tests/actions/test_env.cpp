@@ -1,6 +1,7 @@
 #include "test_env.h"
 
 #include "platform/process.h"
+#include "support/test_world.h"
 #include "json/reader.h"
 #include "json/writer.h"
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -32,7 +34,7 @@ std::string read_all(const fs::path &path) {
 }
 
 void write_desktop_entries(ActionWorld &w) {
-  auto apps = w.home / "data-home" / "applications";
+  auto apps = test_world().data_home / "applications";
   auto entry = [&](const std::string &id, const std::string &body) {
     write_file(apps / id, "[Desktop Entry]\nType=Application\n" + body);
   };
@@ -43,7 +45,7 @@ void write_desktop_entries(ActionWorld &w) {
                                     "\" %U\nCategories=Network;WebBrowser;\n");
   entry("fakeopener.desktop", "Name=Opener\nExec=" + (w.bin / "fakeopener").string() +
                                   " %f\nMimeType=text/plain;inode/directory;\nNoDisplay=true\n");
-  write_file(w.home / "config" / "mimeapps.list",
+  write_file(test_world().config_home / "mimeapps.list",
              "[Default Applications]\nx-scheme-handler/http=fakebrowser.desktop\n"
              "x-scheme-handler/https=fakebrowser.desktop\ntext/plain=fakeopener.desktop\n"
              "inode/directory=fakeopener.desktop\n");
@@ -55,40 +57,42 @@ void copy_standin(const fs::path &bin, const std::string &script, const std::str
   fs::permissions(target, fs::perms::owner_all);
 }
 
+// The pipes and pidfds this process holds: what leads to its children.
+std::set<std::string> plumbing() {
+  std::set<std::string> out;
+  for (const auto &e : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    auto target = fs::read_symlink(e.path(), ec).string();
+    if (target.rfind("pipe:", 0) == 0 || target == "anon_inode:[pidfd]")
+      out.insert(e.path().filename().string() + " " + target);
+  }
+  return out;
+}
+
+// Those it was started with (a pipe its parent left open is none of ours).
+const std::set<std::string> &inherited_plumbing() {
+  static const std::set<std::string> at_start = plumbing();
+  return at_start;
+}
+
 } // namespace
 
 ActionWorld &action_world() {
   static ActionWorld *world = [] {
+    const auto &base = test_world();
     auto *w = new ActionWorld;
-    w->home = w->root.path() / "home";
-    w->bin = w->root.path() / "bin";
+    w->home = base.home;
+    w->bin = base.standins;
     w->records = w->root.path() / "records";
-    fs::create_directories(w->bin);
     fs::create_directories(w->records);
-    fs::create_directories(w->home / "tmp");
-    setenv("HOME", w->home.c_str(), 1);
-    setenv("XDG_DATA_HOME", (w->home / "data-home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (w->home / "config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (w->home / "cache").c_str(), 1);
-    // Only our data folders: no desktop entry of the machine gets in the way.
-    setenv("XDG_DATA_DIRS", (w->root.path() / "no-system-data").c_str(), 1);
-    setenv("XDG_CONFIG_DIRS", (w->root.path() / "no-system-config").c_str(), 1);
-    setenv("TMPDIR", (w->home / "tmp").c_str(), 1);
     setenv("TSL_RECORD_DIR", w->records.c_str(), 1);
-    unsetenv("http_proxy");
-    unsetenv("https_proxy");
-    unsetenv("HTTPS_PROXY");
-    unsetenv("ALL_PROXY");
-    unsetenv("all_proxy");
-    std::string path =
-        w->bin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
-    setenv("PATH", path.c_str(), 1);
     copy_standin(w->bin, "cmd.sh", "cmd");
     copy_standin(w->bin, "record.sh", "fakebrowser");
     copy_standin(w->bin, "record.sh", "fire fox");
     copy_standin(w->bin, "record.sh", "fakeopener");
     write_desktop_entries(*w);
     platform::ignore_sigpipe();
+    inherited_plumbing();
     std::atexit([] {
       std::error_code ec;
       fs::remove_all(action_world().root.path(), ec);
@@ -135,6 +139,16 @@ void clear_records() {
     fs::remove(e.path());
 }
 
+bool eventually(const std::function<bool()> &pred, std::chrono::milliseconds limit) {
+  auto until = std::chrono::steady_clock::now() + limit;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > until)
+      return pred();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
 std::size_t open_descriptor_count() {
   std::size_t n = 0;
   for (const auto &e : fs::directory_iterator("/proc/self/fd")) {
@@ -178,6 +192,10 @@ std::size_t zombie_children() {
 }
 
 std::size_t child_count() { return child_states().size(); }
+
+bool children_gone(std::chrono::milliseconds limit) {
+  return eventually([] { return child_count() == 0 && plumbing() == inherited_plumbing(); }, limit);
+}
 
 std::shared_ptr<CapturedReply> Bench::send(const std::string &name, const std::string &args_json) {
   auto reply = std::make_shared<CapturedReply>();

@@ -1,6 +1,6 @@
-// The world of the action tests: HOME and the XDG folders in a temporary folder, a bin folder of
-// stand-in programs first on PATH, desktop entries and mimeapps.list for the stand-ins, and helpers
-// to read what the stand-ins recorded and to count descriptors and children.
+// What the action tests add to the test world: stand-in programs in its stand-in folder (first on
+// PATH), desktop entries and a mimeapps.list that make them the handlers, and helpers to read what
+// the stand-ins recorded and to count descriptors and children.
 #pragma once
 
 #include "commands/dispatcher.h"
@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,8 +18,8 @@
 namespace tsl::testing {
 
 struct ActionWorld {
-  TempDir root;
-  std::filesystem::path bin, records, home;
+  TempDir root;                             // the tests' own files
+  std::filesystem::path bin, records, home; // bin: the test world's stand-in folder
 };
 
 // Set up once per test process, before any GIO call.
@@ -31,16 +32,25 @@ void install_standin(const std::string &script, const std::string &name);
 // until at least `count` are there.
 std::vector<std::vector<std::string>>
 recorded(const std::string &name, std::size_t count = 1,
-         std::chrono::milliseconds limit = std::chrono::seconds(10));
+         std::chrono::milliseconds limit = std::chrono::seconds(20));
 void clear_records();
+
+// Waits until pred holds, up to a generous limit; the last answer of pred.
+bool eventually(const std::function<bool()> &pred,
+                std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 std::size_t open_descriptor_count();
 // Children of this process that are zombies, and all children.
 std::size_t zombie_children();
 std::size_t child_count();
+// Waits until this process has no child and no descriptor that leads to one (a pipe or a pidfd
+// of its own making): everything the runs held has been given back.
+bool children_gone(std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 // A dispatcher over the real command table with a fake app, and a way to call it.
 struct Bench {
+  // A pool of so many workers at most: a command that held one while it waits shows.
+  explicit Bench(std::size_t max_workers = 512) : pool(2, max_workers) {}
   FakeApp app{action_world().home / "data"};
   commands::TaskPool pool;
   commands::Dispatcher dispatcher{app, pool, program::command_table()};

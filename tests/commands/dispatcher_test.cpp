@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <latch>
+#include <mutex>
+#include <thread>
 
 using namespace tsl;
 using namespace tsl::commands;
@@ -69,11 +71,38 @@ Result<std::string> fast(Context &c) {
 
 Result<std::string> failing(Context &) { return fail("Failed to do it: because"); }
 
+// A started command keeps its answer for the test to give later.
+std::vector<std::shared_ptr<Answer>> g_started;
+
+void start_later(Context &c, std::shared_ptr<Answer> answer) {
+  auto v = c.args.text("v");
+  if (!v) return answer->reject(v.error());
+  g_started.push_back(std::move(answer));
+}
+
+// A call whose answer is kept for the test to give, with the time the call arrived.
+struct Held {
+  std::shared_ptr<Answer> answer;
+  std::string v;
+  std::chrono::steady_clock::time_point arrived;
+};
+std::mutex g_held_mutex;
+std::vector<Held> g_held;
+
+void answer_later(Context &c, std::shared_ptr<Answer> answer) {
+  auto v = c.args.text("v");
+  if (!v) return answer->reject(v.error());
+  std::lock_guard lock(g_held_mutex);
+  g_held.push_back({std::move(answer), *v, c.call.arrived});
+}
+
 std::vector<Command> test_table() {
   return {{"echo_kinds", Run::Sync, echo_kinds},
           {"slow_async", Run::Async, slow},
           {"fast_async", Run::Async, fast},
-          {"failing", Run::Sync, failing}};
+          {"failing", Run::Sync, failing},
+          {"later_async", Run::Async, answer_later},
+          {"started", Run::Sync, start_later}};
 }
 
 } // namespace
@@ -167,3 +196,69 @@ TEST(Dispatcher, ErrorTextsPassUnchangedAndAsyncAnswersComeInTheOrderTheyEnd) {
   EXPECT_EQ(refused.reply->text(),
             "invalid args `v` for command `fast_async`: command fast_async missing required key v");
 }
+
+TEST(Dispatcher, StartedCommandsAnswerWhenTheirWorkEndsAndHoldNoPoolThread) {
+  FakeApp app("/nonexistent");
+  TaskPool pool;
+  Dispatcher d(app, pool, test_table());
+  g_started.clear();
+  auto refused = send(d, "started", "{}");
+  ASSERT_TRUE(refused.reply->answered());
+  EXPECT_EQ(refused.reply->text(),
+            "invalid args `v` for command `started`: command started missing required key v");
+  EXPECT_TRUE(g_started.empty());
+
+  std::vector<Sent> sent;
+  for (int i = 0; i < 3; ++i) sent.push_back(send(d, "started", R"({"v":"x"})"));
+  ASSERT_EQ(g_started.size(), 3u);
+  EXPECT_EQ(pool.worker_count(), 0u);
+  for (auto &s : sent) EXPECT_FALSE(s.reply->answered());
+  std::thread([] { g_started[1]->resolve("\"done\""); }).join();
+  EXPECT_EQ(sent[1].reply->text(), "\"done\"");
+  EXPECT_FALSE(sent[0].reply->answered());
+  g_started[0]->reject("gave up");
+  g_started[2]->resolve("null");
+  EXPECT_EQ(sent[0].reply->text(), "gave up");
+  EXPECT_FALSE(sent[0].reply->ok());
+  g_started.clear();
+}
+namespace {
+
+TEST(Dispatcher, AnsweringBodiesAnswerLaterAndHoldNoWorkerMeanwhile) {
+  FakeApp app("/nonexistent");
+  TaskPool pool(1, 1);
+  Dispatcher d(app, pool, test_table());
+  // Both calls wait behind a task that holds the only worker.
+  std::latch release(1);
+  g_release = &release;
+  auto slow = send(d, "slow_async", "{}");
+  auto kept = send(d, "later_async", R"({"v":"one"})");
+  auto sent = std::chrono::steady_clock::now();
+  auto refused = send(d, "later_async", "{}");
+  release.count_down();
+  ASSERT_TRUE(refused.reply->wait());
+  EXPECT_FALSE(refused.reply->ok());
+  EXPECT_EQ(refused.reply->text(),
+            "invalid args `v` for command `later_async`: command later_async missing required key v");
+
+  // The kept call's body has returned: the worker is free, and the call is not answered yet.
+  auto fast = send(d, "fast_async", R"({"v":"quick"})");
+  ASSERT_TRUE(fast.reply->wait());
+  EXPECT_FALSE(kept.reply->answered());
+  Held held;
+  {
+    std::lock_guard lock(g_held_mutex);
+    ASSERT_EQ(g_held.size(), 1u);
+    held = std::move(g_held.front());
+    g_held.clear();
+  }
+  EXPECT_EQ(held.v, "one");
+  // The call's arrival, not the start of its body after the wait.
+  EXPECT_LE(held.arrived, sent);
+  std::thread([&] { held.answer->resolve("\"late\""); }).join();
+  ASSERT_TRUE(kept.reply->answered());
+  EXPECT_TRUE(kept.reply->ok());
+  EXPECT_EQ(kept.reply->text(), "\"late\"");
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 #include "gui/gui_support.h"
 
 #include "program/startup.h"
+#include "support/test_world.h"
 
 #include "json/reader.h"
 #include "json/writer.h"
@@ -89,6 +90,7 @@ void settle(std::chrono::milliseconds time) {
 }
 
 std::unique_ptr<desktop::Application> start_app(std::vector<std::string> args) {
+  testing::share_gui_data();
   auto app = std::make_unique<desktop::Application>(program::make_builder(),
                                                     desktop::build_app_context(), std::move(args));
   auto started = app->start();
@@ -187,6 +189,7 @@ XGeometry x_geometry(desktop::DesktopWindow &window) {
   XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &g.x, &g.y, &child);
   auto extents = cardinal_property(w, "_NET_FRAME_EXTENTS");
   if (extents.size() == 4) {
+    g.frame_known = true;
     g.frame_left = int(extents[0]), g.frame_right = int(extents[1]);
     g.frame_top = int(extents[2]), g.frame_bottom = int(extents[3]);
   }

@@ -61,6 +61,7 @@ struct XGeometry {
   int x = 0, y = 0; // the client area on the root window
   unsigned width = 0, height = 0;
   int frame_left = 0, frame_top = 0, frame_right = 0, frame_bottom = 0;
+  bool frame_known = false; // the window manager has told its frame extents
   std::vector<std::string> net_wm_state;
   bool has_state(const std::string &atom) const;
 };

@@ -11,27 +11,32 @@ using namespace tsl::gui;
 
 namespace {
 
-// One run of the program: start, change the main window, end (the state is written then).
-template <class Change> void run_once(Change change) {
+// One run of the program: start, change the main window, wait until the window's own state
+// (what is saved) shows the change, end (the state is written then).
+template <class Change, class Shows> void run_once(Change change, Shows shows) {
   auto app = start_app();
   auto *main = app->desktop_window("main");
   ASSERT_TRUE(wait_for_page(*main));
   ASSERT_TRUE(poll([&] { return x_geometry(*main).viewable; }));
   change(*main);
-  settle(300ms);
+  ASSERT_TRUE(poll([&] { return shows(main->capture_state()); }));
   app->finish();
 }
 
 TEST(WindowState, SizePositionAndVisibilityComeBack) {
   PrivateHome home;
-  run_once([](desktop::DesktopWindow &main) {
-    ASSERT_TRUE(main.set_size({1000, 700}));
-    ASSERT_TRUE(main.set_position({300, 200}));
-    ASSERT_TRUE(poll([&] {
-      auto g = x_geometry(main);
-      return g.width == 1000 && g.x - g.frame_left == 300 && g.y - g.frame_top == 200;
-    }));
-  });
+  run_once(
+      [](desktop::DesktopWindow &main) {
+        ASSERT_TRUE(main.set_size({1000, 700}));
+        ASSERT_TRUE(main.set_position({300, 200}));
+        ASSERT_TRUE(poll([&] {
+          auto g = x_geometry(main);
+          return g.width == 1000 && g.x - g.frame_left == 300 && g.y - g.frame_top == 200;
+        }));
+      },
+      [](const desktop::WindowState &s) {
+        return s.size == Size{1000, 700} && s.position == Point{300, 200};
+      });
   auto states = desktop::read_window_states(home.data_dir() / ".window-state.json");
   ASSERT_EQ(states.count("main"), 1u);
   EXPECT_EQ(states["main"].size, (Size{1000, 700}));
@@ -63,12 +68,18 @@ TEST(WindowState, MaximizedFullScreenAndDecorationsComeBack) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     PrivateHome home;
-    run_once([&](desktop::DesktopWindow &main) {
-      c.apply(main.gtk_window());
-      if (c.net_state) {
-        ASSERT_TRUE(poll([&] { return x_geometry(main).has_state(c.net_state); }));
-      }
-    });
+    run_once(
+        [&](desktop::DesktopWindow &main) {
+          c.apply(main.gtk_window());
+          if (c.net_state) {
+            ASSERT_TRUE(poll([&] { return x_geometry(main).has_state(c.net_state); }));
+          }
+        },
+        [&](const desktop::WindowState &s) {
+          return s.maximized == (std::string(c.name) == "maximized") &&
+                 s.fullscreen == (std::string(c.name) == "fullscreen") &&
+                 s.decorated == c.decorated;
+        });
     auto states = desktop::read_window_states(home.data_dir() / ".window-state.json");
     EXPECT_EQ(states["main"].maximized, std::string(c.name) == "maximized");
     EXPECT_EQ(states["main"].fullscreen, std::string(c.name) == "fullscreen");
@@ -82,7 +93,7 @@ TEST(WindowState, MaximizedFullScreenAndDecorationsComeBack) {
     if (c.net_state) {
       EXPECT_TRUE(poll([&] { return x_geometry(*main).has_state(c.net_state); }));
     } else {
-      settle(300ms);
+      ASSERT_TRUE(poll([&] { return x_geometry(*main).frame_known; }));
       auto g = x_geometry(*main);
       EXPECT_EQ(g.frame_top + g.frame_left, 0);
       EXPECT_FALSE(gtk_window_get_decorated(main->gtk_window()));
@@ -92,10 +103,12 @@ TEST(WindowState, MaximizedFullScreenAndDecorationsComeBack) {
 
 TEST(WindowState, HiddenAtTheEndStaysHiddenAtTheNextStart) {
   PrivateHome home;
-  run_once([](desktop::DesktopWindow &main) {
-    ASSERT_TRUE(invoke(main, "minimize_to_tray").ok);
-    ASSERT_TRUE(poll([&] { return !x_geometry(main).viewable; }));
-  });
+  run_once(
+      [](desktop::DesktopWindow &main) {
+        ASSERT_TRUE(invoke(main, "minimize_to_tray").ok);
+        ASSERT_TRUE(poll([&] { return !x_geometry(main).viewable; }));
+      },
+      [](const desktop::WindowState &s) { return !s.visible; });
   EXPECT_FALSE(desktop::read_window_states(home.data_dir() / ".window-state.json")["main"].visible);
   auto app = start_app();
   auto *main = app->desktop_window("main");
@@ -152,7 +165,11 @@ TEST(WindowState, WindowsMadeInCodeGetTheirGeometryButShowOnlyWhenAsked) {
       auto g = x_geometry(*quick);
       return g.width == 320 && g.x - g.frame_left == 900 && g.y - g.frame_top == 500;
     }));
-    settle(200ms);
+    // What is saved is the window's own idea of its geometry, which follows the X server's.
+    ASSERT_TRUE(poll([&] {
+      auto s = quick->capture_state();
+      return s.size == Size{320, 260} && s.position == Point{900, 500};
+    }));
     app->finish();
   }
   auto states = desktop::read_window_states(home.data_dir() / ".window-state.json");

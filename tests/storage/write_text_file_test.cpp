@@ -1,4 +1,5 @@
 #include "storage/file_io.h"
+#include "storage/temporary_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -81,4 +82,37 @@ TEST(WriteTextFile, ReadsFailWithTheSystemText) {
             "c\xF0\x9F\x98\x80");
   EXPECT_FALSE(storage::is_valid_utf8("\xED\xA0\x80")); // a surrogate
   EXPECT_FALSE(storage::is_valid_utf8("\xC0\xAF"));     // overlong
+}
+
+TEST(WriteTextFile, TemporaryNamesFitWhereTheTargetFitsAndTellTheirProcess) {
+  const std::string euro = "\xE2\x82\xAC";
+  std::string euros;
+  while (euros.size() < 250)
+    euros += euro;
+  const std::string targets[] = {
+      "preferences.json",   "a.json",           "x",
+      ".window-state.json", "active-theme.txt", std::string(250, 'w') + ".json",
+      euros + ".json"};
+  for (const auto &target : targets) {
+    for (pid_t pid : {1, 4194304}) {
+      for (unsigned long long counter : {0ull, 18446744073709551615ull}) {
+        auto name = storage::temporary_file_name(target, pid, counter);
+        std::string tail = "." + std::to_string(pid) + "." + std::to_string(counter) + ".tmp";
+        SCOPED_TRACE(name);
+        EXPECT_LE(name.size(), std::max(target.size(), tail.size() + 1));
+        EXPECT_EQ(name.substr(name.size() - tail.size()), tail);
+        EXPECT_EQ(name[0], '.');
+        // The stem is the target's, cut short, and still UTF-8.
+        auto stem = name.substr(1, name.size() - tail.size() - 1);
+        EXPECT_EQ(target.rfind(stem, 0), 0u);
+        EXPECT_TRUE(storage::is_valid_utf8(stem));
+        EXPECT_EQ(storage::temporary_file_owner(name), pid);
+      }
+    }
+  }
+  EXPECT_EQ(storage::temporary_file_name("preferences.json", 42, 7), ".prefer.42.7.tmp");
+  EXPECT_EQ(storage::temporary_file_name("stats.json", 1234, 0), "..1234.0.tmp");
+  for (auto other : {"", ".", "..tmp", ".tmp", ".1.2.tmp", ".w.1.x.tmp", ".w.x.1.tmp", "w.1.2.tmp",
+                     ".w.0.1.tmp", ".w.1.2.tmp.json", ".w.12345678901.2.tmp"})
+    EXPECT_EQ(storage::temporary_file_owner(other), std::nullopt) << other;
 }

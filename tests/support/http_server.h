@@ -37,7 +37,8 @@ public:
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::bind(m_listen, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    ::listen(m_listen, 512);
+    // Bursts of a thousand connections at once must not overflow the queue (the kernel caps it).
+    ::listen(m_listen, 16384);
     socklen_t len = sizeof addr;
     ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&addr), &len);
     m_port = ntohs(addr.sin_port);
@@ -64,6 +65,11 @@ public:
     return m_requests;
   }
   bool stopping() const { return m_stopping; }
+  // Connections accepted and not yet closed, each with its own thread.
+  std::size_t connections() {
+    std::lock_guard lock(m_mutex);
+    return m_active;
+  }
 
   static void send_all(int fd, const std::string &data) {
     std::size_t done = 0;

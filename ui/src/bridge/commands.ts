@@ -1,12 +1,6 @@
 // The one map of command names to their argument and answer types. `AppCommands` holds the
 // program's own commands (the native dispatcher's table); `ShellCommands` the shell's services.
-import type {
-  StatsData,
-  Theme,
-  UserPreferences,
-  WidgetTemplate,
-  Workspace,
-} from "@/types/records";
+import type { StatsData, Theme, UserPreferences, WidgetTemplate, Workspace } from "@/types/records";
 import type {
   CommandResult,
   InstalledBrowser,
@@ -113,6 +107,22 @@ export interface ShellCommands {
   "plugin:autostart|is_enabled": Command<NoArgs, boolean>;
   "plugin:opener|open_url": Command<{ url: string }, null>;
   "plugin:opener|reveal_item_in_dir": Command<{ path: string }, null>;
+  /** Null when no newer version is offered. */
+  "plugin:updater|check": Command<NoArgs, UpdateOffer | null>;
+  /** Resolves once the package is downloaded and verified; progress comes as "update-download". */
+  "plugin:updater|download": Command<{ id: number }, null>;
+  /** Does not come back when the new version starts. */
+  "plugin:updater|install": Command<{ id: number }, null>;
+}
+
+/** A newer version offered by the updater; `id` names it in the download and install calls. */
+export interface UpdateOffer {
+  id: number;
+  currentVersion: string;
+  version: string;
+  date: string | null;
+  body: string | null;
+  rawJson: unknown;
 }
 
 export type CommandMap = AppCommands & ShellCommands;

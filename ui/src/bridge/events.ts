@@ -9,6 +9,8 @@ export interface EventMap {
   "window:close-requested": null;
   /** True when this window gains the focus, false when it loses it. */
   "window:focus-changed": boolean;
+  /** Progress of a download, sent only to the window that asked for it. */
+  "update-download": UpdateDownloadEvent;
   /** A download this page started was saved: the file's path. */
   "download-finished": string;
   /** A download this page started was not saved: the error text. */
@@ -20,4 +22,11 @@ export type EventName = keyof EventMap & string;
 
 export function terminalOutputEvent(sessionId: string): `terminal-output-${string}` {
   return `terminal-output-${sessionId}`;
+}
+
+export interface UpdateDownloadEvent {
+  id: number;
+  event: "Started" | "Progress" | "Finished";
+  /** Bytes of this chunk, with "Progress". */
+  chunkLength?: number;
 }

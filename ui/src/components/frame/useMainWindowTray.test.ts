@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { defineComponent, h, nextTick } from "vue";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
 import { createStatsStore, MAXIMIZE_GUARD_MS } from "@/stores/stats";
-import { useMainWindowTray } from "./useMainWindowTray";
+import { showFromTray, useMainWindowTray } from "./useMainWindowTray";
 
 const flush = async () => {
   for (let i = 0; i < 10; i++) await nextTick();
@@ -54,6 +54,18 @@ describe("useMainWindowTray", () => {
     fake.deliver("window:close-requested", null);
     await flush();
     expect(console.error).toHaveBeenCalledWith("Erreur lors de la minimisation dans le tray:", "no tray");
+  });
+
+  it("brings the window back from the tray, and logs a refusal", async () => {
+    fake.on("show_from_tray", () => {
+      throw "Window 'main' not found";
+    });
+    await showFromTray();
+    expect(fake.callsOf("show_from_tray")).toEqual([{}]);
+    expect(console.error).toHaveBeenCalledWith(
+      "Erreur lors de l'affichage depuis le tray:",
+      "Window 'main' not found",
+    );
   });
 
   it("re-places the anchor only when the focus comes back after a loss while hidden", async () => {

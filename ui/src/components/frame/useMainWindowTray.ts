@@ -11,7 +11,20 @@ export async function minimizeToTray(): Promise<void> {
   }
 }
 
-export function useMainWindowTray(stats: StatsStore = useStats()): void {
+export async function showFromTray(): Promise<void> {
+  try {
+    await invoke("show_from_tray");
+  } catch (error) {
+    console.error("Erreur lors de l'affichage depuis le tray:", error);
+  }
+}
+
+export interface MainWindowTray {
+  minimizeToTray: () => Promise<void>;
+  showFromTray: () => Promise<void>;
+}
+
+export function useMainWindowTray(stats: StatsStore = useStats()): MainWindowTray {
   // Whether the window was still visible when it last lost the focus: a focus loss while hidden
   // means it went to the tray, so the next focus gain brings it back from there.
   let visibleAtLastFocusLoss = true;
@@ -58,4 +71,6 @@ export function useMainWindowTray(stats: StatsStore = useStats()): void {
     unlistenFocus?.();
     unlistenClose = unlistenFocus = null;
   });
+
+  return { minimizeToTray, showFromTray };
 }

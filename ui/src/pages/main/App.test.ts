@@ -102,7 +102,9 @@ function nativeSide(fake: FakeBridge): void {
       version: 1,
       lastUpdated: "2025-01-01T00:00:00.000Z",
     }))
-    .on("save_stats", () => null);
+    .on("save_stats", () => null)
+    .on("plugin:app|version", () => "1.5.0")
+    .on("plugin:autostart|is_enabled", () => false);
 }
 
 describe("main page frame", () => {
@@ -152,6 +154,32 @@ describe("main page frame", () => {
     const { useHelpTooltips } = await import("@/composables/useHelpTooltips");
     expect(useHelpTooltips().targetElement.value).toBe(
       document.querySelector(".mode-toggle-container"),
+    );
+    wrapper.unmount();
+  });
+
+  it("opens the settings through the tab strip's button and offers an update found 20 s after start", async () => {
+    const fake = window.__TESSALINE__ as FakeBridge;
+    fake
+      .on("get_workspaces_directory", () => "/d/Tessaline/workspaces")
+      .on("plugin:updater|check", () => ({
+        id: 1,
+        currentVersion: "1.5.0",
+        version: "1.6.0",
+        date: null,
+        body: null,
+        rawJson: {},
+      }))
+      .on("plugin:updater|download", () => null);
+    const wrapper = await mountApp();
+    await wrapper.find(".settings-button").trigger("click");
+    await flushPromises();
+    expect(document.body.querySelector(".settings-dialog")).not.toBeNull();
+
+    await vi.advanceTimersByTimeAsync(20000);
+    await flushPromises();
+    expect(document.body.querySelector(".update-notification")?.textContent).toContain(
+      "Version 1.6.0 downloaded and ready to install",
     );
     wrapper.unmount();
   });

@@ -1,0 +1,66 @@
+// One libcurl multi handle per io_context, driven on a strand of it: curl's sockets are watched
+// with posix::stream_descriptor waits and its time-outs with one steady_timer, so no thread waits
+// for a transfer. Internal to the HTTP client.
+#pragma once
+
+#include <asio/io_context.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
+#include <curl/curl.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+namespace tsl::platform {
+
+class CurlMulti : public asio::io_context::service {
+public:
+  static asio::io_context::id id;
+  explicit CurlMulti(asio::io_context &io);
+  ~CurlMulti() override;
+
+  // The io_context's own, made on first use.
+  static CurlMulti &of(asio::io_context &io) { return asio::use_service<CurlMulti>(io); }
+
+  using Strand = asio::strand<asio::io_context::executor_type>;
+  // Every call below and every callback of a transfer happens on this strand.
+  Strand &strand() { return m_strand; }
+
+  // Starts the transfer of `easy`, which the caller keeps and cleans up; `done` gets its result
+  // once it has ended and left the multi handle. False when curl refuses it (`done` is dropped).
+  bool add(CURL *easy, std::function<void(CURLcode)> done);
+
+private:
+  struct Socket;
+
+  // Ending the io_context drops every transfer unanswered: nobody is left to hear it.
+  void shutdown() override;
+  static int on_socket(CURL *easy, curl_socket_t fd, int what, void *self, void *socket);
+  static int on_close(void *self, curl_socket_t fd);
+  void forget(curl_socket_t fd);
+  static int on_timer(CURLM *multi, long timeout_ms, void *self);
+  void watch(curl_socket_t fd, int what);
+  void arm(const std::shared_ptr<Socket> &socket);
+  void act(curl_socket_t fd, int events);
+  void finish_ended();
+  void arm_timer(std::chrono::steady_clock::time_point at);
+  void time_out_due();
+
+  CURLM *m_multi = nullptr;
+  Strand m_strand;
+  // Setting a timer costs a system call, a dear one on virtual machines, and curl moves its
+  // deadline at nearly every step: the timer is only ever moved earlier. When it goes off before
+  // curl's wish it is set again; when curl wants nothing any more it goes off unheeded.
+  asio::steady_timer m_timer;
+  std::optional<std::chrono::steady_clock::time_point> m_wanted; // curl's next time-out
+  std::optional<std::chrono::steady_clock::time_point> m_armed;  // when the timer goes off
+  bool m_kicked = false;                                         // a time-out of now is posted
+  std::unordered_map<curl_socket_t, std::shared_ptr<Socket>> m_sockets;
+  std::unordered_map<CURL *, std::function<void(CURLcode)>> m_transfers;
+  bool m_down = false;
+};
+
+} // namespace tsl::platform

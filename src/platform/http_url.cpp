@@ -1,0 +1,135 @@
+#include "platform/http_url.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+
+namespace tsl::platform::http {
+
+namespace {
+
+struct CurlUrl {
+  CURLU *h = curl_url();
+  ~CurlUrl() { curl_url_cleanup(h); }
+  std::string get(CURLUPart part, unsigned flags = 0) const {
+    char *out = nullptr;
+    if (curl_url_get(h, part, &out, flags) != CURLUE_OK)
+      return {};
+    std::string s = out;
+    curl_free(out);
+    return s;
+  }
+};
+
+std::string base64(std::string_view bytes) {
+  static constexpr char digits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    uint32_t n = static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
+    if (i + 1 < bytes.size())
+      n |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+    if (i + 2 < bytes.size())
+      n |= static_cast<unsigned char>(bytes[i + 2]);
+    out += digits[(n >> 18) & 63];
+    out += digits[(n >> 12) & 63];
+    out += i + 1 < bytes.size() ? digits[(n >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? digits[n & 63] : '=';
+  }
+  return out;
+}
+
+} // namespace
+
+std::string lower(std::string s) {
+  for (char &c : s)
+    c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return s;
+}
+
+bool valid_field_name(const std::string &name) {
+  static const std::string_view extra = "!#$%&'*+-.^_`|~";
+  if (name.empty())
+    return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           extra.find(c) != std::string_view::npos;
+  });
+}
+
+bool valid_field_value(const std::string &value) {
+  return std::none_of(value.begin(), value.end(), [](char c) {
+    auto b = static_cast<unsigned char>(c);
+    return (b < 32 && b != '\t') || b == 127;
+  });
+}
+
+std::string trim_url(const std::string &url) {
+  std::size_t a = 0, b = url.size();
+  while (a < b && static_cast<unsigned char>(url[a]) <= 0x20)
+    ++a;
+  while (b > a && static_cast<unsigned char>(url[b - 1]) <= 0x20)
+    --b;
+  return url.substr(a, b - a);
+}
+
+Result<Url> parse_url(const std::string &text, const std::string *base) {
+  CurlUrl u;
+  if (!u.h)
+    return fail("out of memory");
+  if (base)
+    curl_url_set(u.h, CURLUPART_URL, base->c_str(), 0);
+  if (auto rc = curl_url_set(u.h, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME);
+      rc != CURLUE_OK)
+    return fail(std::string("builder error: ") + curl_url_strerror(rc));
+  Url url{u.get(CURLUPART_URL), lower(u.get(CURLUPART_SCHEME)), lower(u.get(CURLUPART_HOST)),
+          u.get(CURLUPART_PORT, CURLU_DEFAULT_PORT)};
+  if (url.scheme != "http" && url.scheme != "https")
+    return fail("URL scheme is not allowed: " + url.scheme);
+  return url;
+}
+
+// An empty reference would become the root in curl's hands.
+Result<Url> resolve_location(const std::string &location, const std::string &current) {
+  std::string reference = trim_url(location);
+  if (!reference.empty())
+    return parse_url(reference, &current);
+  CurlUrl u;
+  curl_url_set(u.h, CURLUPART_URL, current.c_str(), 0);
+  curl_url_set(u.h, CURLUPART_FRAGMENT, nullptr, 0);
+  return parse_url(u.get(CURLUPART_URL), nullptr);
+}
+
+std::optional<std::string> take_user_information(Url &url) {
+  if (url.text.find('@') == std::string::npos)
+    return std::nullopt;
+  CurlUrl u;
+  curl_url_set(u.h, CURLUPART_URL, url.text.c_str(), 0);
+  char *user = nullptr, *password = nullptr;
+  bool has_user = curl_url_get(u.h, CURLUPART_USER, &user, CURLU_URLDECODE) == CURLUE_OK;
+  bool has_password =
+      curl_url_get(u.h, CURLUPART_PASSWORD, &password, CURLU_URLDECODE) == CURLUE_OK;
+  std::string credentials =
+      std::string(has_user ? user : "") + ":" + (has_password ? password : "");
+  curl_free(user);
+  curl_free(password);
+  if (credentials == ":" && !has_password)
+    return std::nullopt;
+  curl_url_set(u.h, CURLUPART_USER, nullptr, 0);
+  curl_url_set(u.h, CURLUPART_PASSWORD, nullptr, 0);
+  url.text = u.get(CURLUPART_URL);
+  return "Basic " + base64(credentials);
+}
+
+std::string referer_of(const std::string &text) {
+  CurlUrl u;
+  curl_url_set(u.h, CURLUPART_URL, text.c_str(), 0);
+  curl_url_set(u.h, CURLUPART_USER, nullptr, 0);
+  curl_url_set(u.h, CURLUPART_PASSWORD, nullptr, 0);
+  curl_url_set(u.h, CURLUPART_FRAGMENT, nullptr, 0);
+  return u.get(CURLUPART_URL);
+}
+
+} // namespace tsl::platform::http

@@ -1,0 +1,174 @@
+// Many monitor_http calls at once: each is answered within its own time-out counted from the
+// moment it arrived, and none holds a thread while it waits for the network.
+#include "support/http_server.h"
+#include "test_env.h"
+#include "json/reader.h"
+#include "json/writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/resource.h>
+
+using namespace tsl;
+using namespace tsl::testing;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Notes when the answer came.
+class TimedReply : public commands::Reply {
+public:
+  void resolve(std::string json_text) override { set(true, std::move(json_text)); }
+  void reject(std::string text) override { set(false, std::move(text)); }
+  bool wait_until(Clock::time_point limit) {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_until(lock, limit, [&] { return m_answered; });
+  }
+  bool answered() {
+    std::lock_guard lock(m_mutex);
+    return m_answered;
+  }
+  bool ok = false;
+  std::string text;
+  Clock::time_point at;
+
+private:
+  void set(bool is_ok, std::string t) {
+    {
+      std::lock_guard lock(m_mutex);
+      m_answered = true;
+      ok = is_ok;
+      text = std::move(t);
+      at = Clock::now();
+    }
+    m_changed.notify_all();
+  }
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_answered = false;
+};
+
+std::size_t thread_count() {
+  std::size_t n = 0;
+  for (const auto &e : std::filesystem::directory_iterator("/proc/self/task"))
+    (void)e, ++n;
+  return n;
+}
+
+// A thousand client sockets and as many on the server's side.
+void raise_descriptor_limit(rlim_t needed) {
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  ASSERT_GE(limit.rlim_max, needed) << "the hard descriptor limit is too low for this test";
+  limit.rlim_cur = limit.rlim_max;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+}
+
+TEST(MonitorHttpLoad, AThousandAtOnceAnswerWithinTheirTimeOutCountedFromTheirArrival) {
+  action_world();
+  raise_descriptor_limit(4096);
+  // The server reads each request and then keeps it until the client gives up.
+  HttpServer server{[](const HttpRequestSeen &, int fd) {
+    char byte;
+    while (::recv(fd, &byte, 1, 0) > 0) {
+    }
+  }};
+  constexpr int calls = 1000;
+  constexpr auto timeout = 2s;
+  auto descriptors_before = open_descriptor_count();
+  {
+    Bench bench;
+    auto threads_before = thread_count();
+    std::string args =
+        R"({"url":)" + json::quote(server.url("/held")) + R"(,"method":"GET","timeoutSeconds":2})";
+    std::vector<std::shared_ptr<TimedReply>> replies;
+    std::vector<Clock::time_point> sent;
+    for (int i = 0; i < calls; ++i) {
+      auto reply = std::make_shared<TimedReply>();
+      commands::Call call{"monitor_http", *json::parse(args, json::Mode::Arguments), "main",
+                          std::make_shared<commands::Answer>(reply)};
+      sent.push_back(Clock::now());
+      ASSERT_TRUE(bench.dispatcher.invoke_handler(call));
+      replies.push_back(reply);
+    }
+    // While every request waits, the process has few threads beyond the server's own.
+    std::size_t most_threads = 0;
+    while (!replies.front()->answered() && Clock::now() < sent.front() + timeout) {
+      // Counted before the server's connections, which grow before their threads start.
+      auto threads = thread_count();
+      auto held = server.connections();
+      most_threads = std::max(most_threads, threads > held ? threads - held : 0);
+      std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_LT(most_threads, threads_before + 20);
+
+    // Summed up, so that a fault does not print a thousand lines.
+    int failed = 0, early = 0, late = 0, uncounted = 0;
+    std::chrono::milliseconds slowest{0}, widest_gap{0};
+    for (int i = 0; i < calls; ++i) {
+      auto &r = *replies[i];
+      ASSERT_TRUE(r.wait_until(sent[i] + 30s)) << i;
+      ASSERT_TRUE(r.ok) << r.text;
+      auto v = json::parse(r.text, json::Mode::Arguments);
+      ASSERT_TRUE(v) << r.text;
+      failed += !v->find("statusCode")->is_null() || v->find("error")->is_null();
+      auto latency = std::chrono::milliseconds(v->find("latencyMs")->as_uint());
+      auto took = std::chrono::duration_cast<std::chrono::milliseconds>(r.at - sent[i]);
+      early += latency < timeout;
+      late += took >= timeout + 1500ms;
+      uncounted += took - latency >= 500ms;
+      slowest = std::max(slowest, took);
+      widest_gap = std::max(widest_gap, took - latency);
+    }
+    EXPECT_EQ(failed, 0) << "answers that are not a time-out";
+    EXPECT_EQ(early, 0) << "latencyMs below the time-out";
+    EXPECT_EQ(late, 0) << "answered after the time-out; the slowest after " << slowest.count()
+                       << " ms";
+    EXPECT_EQ(uncounted, 0) << "latencyMs leaves out waiting, up to " << widest_gap.count()
+                            << " ms";
+  }
+  auto deadline = Clock::now() + 5s;
+  while (open_descriptor_count() != descriptors_before && Clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(open_descriptor_count(), descriptors_before);
+}
+
+} // namespace
+
+namespace {
+
+// The program may end while monitors wait: their requests are dropped with everything they hold.
+TEST(MonitorHttpLoad, AnEventLoopEndingMidRequestLeavesNothingBehind) {
+  action_world();
+  HttpServer server{[](const HttpRequestSeen &, int fd) {
+    char byte;
+    while (::recv(fd, &byte, 1, 0) > 0) {
+    }
+  }};
+  auto descriptors_before = open_descriptor_count();
+  std::vector<std::shared_ptr<TimedReply>> replies;
+  {
+    Bench bench;
+    std::string args = R"({"url":)" + json::quote(server.url("/held")) + R"(,"method":"GET"})";
+    for (int i = 0; i < 50; ++i) {
+      replies.push_back(std::make_shared<TimedReply>());
+      commands::Call call{"monitor_http", *json::parse(args, json::Mode::Arguments), "main",
+                          std::make_shared<commands::Answer>(replies.back())};
+      ASSERT_TRUE(bench.dispatcher.invoke_handler(call));
+    }
+    auto until = Clock::now() + 10s;
+    while (server.requests().size() < 50 && Clock::now() < until)
+      std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(server.requests().size(), 50u);
+  }
+  for (auto &r : replies)
+    EXPECT_FALSE(r->answered());
+  auto until = Clock::now() + 5s;
+  while (open_descriptor_count() != descriptors_before && Clock::now() < until)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(open_descriptor_count(), descriptors_before);
+}
+
+} // namespace

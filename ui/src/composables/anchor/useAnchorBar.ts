@@ -1,0 +1,101 @@
+// The anchor bar's pointer handling: resting on it opens the quick-access window, pressing it
+// drags it along and across the screen edges.
+import { onBeforeUnmount, ref } from "vue";
+import { invoke } from "@/bridge";
+import { usePreferences } from "@/stores/preferences";
+import { nearestEdge, storedEdge, type Edge } from "./anchorEdge";
+
+export const QUICK_ACCESS_HOVER_MS = 300;
+export const MOVE_CURSOR_HOVER_MS = 1000;
+
+export function useAnchorBar() {
+  const edge = ref<Edge>("top");
+  const dragging = ref(false);
+  const moveCursor = ref(false);
+  let quickAccessTimer: ReturnType<typeof setTimeout> | undefined;
+  let cursorTimer: ReturnType<typeof setTimeout> | undefined;
+
+  async function start(): Promise<void> {
+    const root = document.documentElement.style;
+    const before = root.getPropertyValue("--anchor-color");
+    const prefs = await usePreferences().loadPreferences();
+    // A colour the native side sent while the preferences loaded is newer than the stored one.
+    if (root.getPropertyValue("--anchor-color") === before) {
+      if (prefs.anchor.color) root.setProperty("--anchor-color", prefs.anchor.color);
+      else root.removeProperty("--anchor-color");
+    }
+    edge.value = storedEdge(prefs.anchor.edge);
+    try {
+      await invoke("update_anchor_window", {
+        positionPercent: prefs.anchor.positionPercent,
+        edge: prefs.anchor.edge,
+      });
+    } catch (error) {
+      console.error("Failed to update anchor on startup:", error);
+    }
+  }
+
+  function cancelTimers(): void {
+    clearTimeout(quickAccessTimer);
+    clearTimeout(cursorTimer);
+  }
+
+  function onEnter(): void {
+    if (dragging.value) return;
+    cancelTimers();
+    cursorTimer = setTimeout(() => (moveCursor.value = true), MOVE_CURSOR_HOVER_MS);
+    quickAccessTimer = setTimeout(async () => {
+      if (dragging.value) return;
+      try {
+        await invoke("show_quick_access_window_command");
+      } catch (error) {
+        console.error("Failed to show quick access:", error);
+      }
+    }, QUICK_ACCESS_HOVER_MS);
+  }
+
+  function onLeave(): void {
+    cancelTimers();
+    moveCursor.value = false;
+  }
+
+  function place(event: MouseEvent) {
+    return nearestEdge(event.screenX, event.screenY, window.screen.width, window.screen.height);
+  }
+
+  async function onMove(event: MouseEvent): Promise<void> {
+    if (!dragging.value) return;
+    try {
+      await invoke("update_anchor_window", place(event));
+    } catch (error) {
+      console.error("Failed to update anchor position:", error);
+    }
+  }
+
+  function onRelease(event: MouseEvent): void {
+    if (!dragging.value) return;
+    edge.value = place(event).edge;
+    stopDragging();
+  }
+
+  function stopDragging(): void {
+    dragging.value = false;
+    window.removeEventListener("mousemove", onMove);
+    window.removeEventListener("mouseup", onRelease);
+  }
+
+  function onPress(event: MouseEvent): void {
+    cancelTimers();
+    dragging.value = true;
+    window.addEventListener("mousemove", onMove);
+    window.addEventListener("mouseup", onRelease);
+    event.preventDefault();
+  }
+
+  onBeforeUnmount(() => {
+    cancelTimers();
+    stopDragging();
+  });
+
+  return { edge, dragging, moveCursor, start, onEnter, onLeave, onPress };
+}
