@@ -5,6 +5,7 @@
 #include "platform/system_error.h"
 #include "updater/state.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -50,6 +51,15 @@ struct Transfer {
     std::filesystem::remove(partial, ec);
     done(fail(text));
   }
+  // Only the newest package is worth its space; files of downloads under way start with a dot.
+  void forget_older_packages() {
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator(kept.parent_path(), ec)) {
+      auto name = entry.path().filename().string();
+      if (name.starts_with("tessaline-") && entry.path() != kept)
+        std::filesystem::remove(entry.path(), ec);
+    }
+  }
   void finish(const platform::HttpEnd &end) {
     const std::string prefix = "Failed to download the update: ";
     if (end.error)
@@ -74,6 +84,7 @@ struct Transfer {
       if (auto it = state->offers.find(record.offer.id); it != state->offers.end())
         it->second.downloaded = kept;
     }
+    forget_older_packages();
     if (unreported)
       event(DownloadEvent::Kind::Progress, unreported);
     event(DownloadEvent::Kind::Finished);
@@ -99,8 +110,10 @@ void download_package(std::shared_ptr<Updater::State> state, uint64_t id,
   std::filesystem::create_directories(settings.cache_dir, ec);
   std::string name = "tessaline-" + t->record.offer.version;
   t->kept = settings.cache_dir / name;
-  t->partial = settings.cache_dir /
-               ("." + name + "." + std::to_string(::getpid()) + "." + std::to_string(id) + ".part");
+  // Two downloads of one offer never share a file.
+  static std::atomic<uint64_t> downloads{0};
+  t->partial = settings.cache_dir / ("." + name + "." + std::to_string(::getpid()) + "." +
+                                     std::to_string(++downloads) + ".part");
   t->fd = ::open(t->partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (t->fd < 0) {
     std::string why = "Failed to download the update: cannot write " + t->partial.string() + ": " +

@@ -66,6 +66,9 @@ TEST_F(UpdaterTest, DownloadsVerifiesAndInstallsTheNewExecutable) {
     publish("1.6.0", s_server->url("/pkg/tessaline-1.6.0"),
             sign(package, *s_trusted, comment_for("1.6.0"), legacy));
 
+    // An earlier release's package gives way to the new one.
+    fs::create_directories(s.cache_dir);
+    write_file(s.cache_dir / "tessaline-1.5.9", "older");
     Updater updater(m_pool, s);
     auto offer = check(updater);
     ASSERT_TRUE(offer && *offer) << (offer ? "nothing offered" : offer.error());
