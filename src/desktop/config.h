@@ -4,7 +4,6 @@
 
 #include "core/app.h"
 
-#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
