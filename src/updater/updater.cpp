@@ -152,6 +152,8 @@ void Updater::install(uint64_t id, App &app, std::function<void()> before_start,
     if (!record->downloaded)
       return done(fail("The update " + record->offer.version + " has not been downloaded"));
     const auto &executable = state->settings.executable;
+    if (executable.empty() || !executable.has_filename())
+      return done(fail("Cannot install: the path of the running executable is not known"));
     // The cached file could have been changed since it was checked.
     if (auto ok = verify_package(state->settings, *record, *record->downloaded); !ok)
       return done(ok);
