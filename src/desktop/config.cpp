@@ -1,6 +1,8 @@
 #include "desktop/config.h"
+#include "desktop/update_source.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace tsl::desktop {
 
@@ -73,8 +75,10 @@ AppContext build_app_context() {
             {"plugin:window|hide", "plugin:window|show", "plugin:window|set_focus"})},
   };
   c.opener_scope = {"mailto:*", "tel:*", "http://*", "https://*"};
-  // Deployment values: the release host and its signing key are filled in when releases exist.
-  c.updater.endpoints = {"https://update.tessaline.invalid/v/latest.json"};
+  // Deployment values, set by whoever builds a release (see the README).
+  if (std::string_view(TSL_UPDATE_ENDPOINT).size() > 0)
+    c.updater.endpoints = {TSL_UPDATE_ENDPOINT};
+  c.updater.pubkey = TSL_UPDATE_PUBKEY;
   c.window_state_file = ".window-state.json";
   return c;
 }

@@ -17,9 +17,11 @@ struct PermissionSet {
   std::set<std::string> operations; // service call names, "plugin:window|show", ...
 };
 
+// Build settings: no endpoint means this build has no update source.
 struct UpdaterSettings {
   std::vector<std::string> endpoints;
-  std::string pubkey;
+  std::string pubkey;                 // the base64 text of a minisign public-key file
+  std::optional<std::string> ca_file; // none: the system's store; tests give their own
 };
 
 struct AppContext {

@@ -148,9 +148,13 @@ TEST(Configuration, PermissionSetsAndOpenerScope) {
   EXPECT_FALSE(main.visible);
   EXPECT_FALSE(main.file_drop);
   EXPECT_FALSE(main.x.has_value());
-  ASSERT_EQ(c.updater.endpoints.size(), 1u);
-  EXPECT_EQ(c.updater.endpoints[0].size(), 46u);
-  EXPECT_TRUE(c.updater.endpoints[0].ends_with("/latest.json"));
+  // The update source is a build setting: none, or one https address with its key.
+  ASSERT_LE(c.updater.endpoints.size(), 1u);
+  for (const auto &endpoint : c.updater.endpoints) {
+    EXPECT_TRUE(endpoint.starts_with("https://")) << endpoint;
+    EXPECT_TRUE(endpoint.ends_with("/latest.json")) << endpoint;
+    EXPECT_FALSE(c.updater.pubkey.empty());
+  }
 
   struct Case {
     const char *label;

@@ -19,7 +19,8 @@ constexpr std::string_view tools[] = {
     // The shells the program starts by name.
     "sh", "bash",
     // What the tests' shell commands and the stand-in scripts run.
-    "basename", "cat", "head", "ls", "mv", "openssl", "ps", "sleep", "touch", "tr", "yes",
+    "basename", "cat", "head", "ls", "minisign", "mv", "openssl", "ps", "sleep", "touch", "tr",
+    "yes",
     // The private session buses of the tray tests (GTestDBus starts it by name).
     "dbus-daemon"};
 
