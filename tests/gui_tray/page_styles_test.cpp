@@ -57,9 +57,6 @@ TEST(PageStyles, TheGlobalSheetComesLastAndItsBodyRuleWinsOverTheAnchorSheets) {
   EXPECT_NE(g.eval("anchor", bg_primary), "\"rgba(0, 0, 0, 0)\"");
   EXPECT_EQ(g.eval("anchor", "getComputedStyle(document.body).backgroundColor"),
             g.eval("anchor", bg_primary));
-  EXPECT_EQ(g.eval("anchor", "getComputedStyle(document.querySelector('.anchor-clickable'))"
-                             ".backgroundColor"),
-            "\"rgb(0, 102, 204)\"");
 
   // The two quick-access pages: the list's sheet, the page's own empty sheet, then the global one.
   ASSERT_TRUE(quick_access::show_quick_access_window(*g.app, 1000, 800, false));

@@ -5,12 +5,14 @@
 
 #include "gui_app.h"
 #include "support/status_notifier_watcher.h"
+#include "support/test_world.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,30 +24,25 @@
 
 namespace tsl::testing {
 
-// A program the test names, from the system's own folders only.
+// One of the system tools the test world links in by name.
 inline std::string system_tool(const std::string &name) {
-  for (const char *dir : {"/usr/bin", "/bin"}) {
-    auto path = std::filesystem::path(dir) / name;
-    if (access(path.c_str(), X_OK) == 0)
-      return path;
-  }
-  ADD_FAILURE() << name << " is not installed (tools/debian-packages.txt lists it)";
-  return name;
+  auto path = test_world().tools / name;
+  if (access(path.c_str(), X_OK) != 0)
+    ADD_FAILURE() << name << " is not installed (tools/debian-packages.txt lists it)";
+  return path;
 }
 
-// A host started for the test and ended with it. Its home and folders are its own; it sees the
-// test's display and session bus and nothing of the program's.
+// A host started for the test and ended with it, in the test's world: its home and folders
+// are its own; it sees the test's display and session bus and nothing of the program's.
 class HostProcess {
 public:
   explicit HostProcess(std::vector<std::string> argv) {
-    std::vector<std::string> env = {"PATH=/usr/bin:/bin",
-                                    "HOME=" + m_home.path().string(),
-                                    "XDG_CONFIG_HOME=" + (m_home.path() / "config").string(),
-                                    "XDG_DATA_HOME=" + (m_home.path() / "data").string(),
-                                    "XDG_CACHE_HOME=" + (m_home.path() / "cache").string(),
-                                    "XDG_DATA_DIRS=/usr/share",
-                                    "NO_AT_BRIDGE=1"};
-    for (const char *name : {"DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS"})
+    std::vector<std::string> env = {
+        "HOME=" + m_home.path().string(), "XDG_CONFIG_HOME=" + (m_home.path() / "config").string(),
+        "XDG_DATA_HOME=" + (m_home.path() / "data").string(),
+        "XDG_CACHE_HOME=" + (m_home.path() / "cache").string(), "NO_AT_BRIDGE=1"};
+    for (const char *name : {"PATH", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS", "GSETTINGS_BACKEND",
+                             "DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS"})
       if (const char *value = std::getenv(name))
         env.push_back(std::string(name) + "=" + value);
     std::vector<char *> args, envp;
@@ -72,6 +69,14 @@ public:
 
   pid_t pid() const { return m_pid; }
 
+  // Whether it has ended (and been reaped) by itself.
+  bool ended() {
+    int status = 0;
+    if (m_pid > 0 && waitpid(m_pid, &status, WNOHANG) == m_pid)
+      m_pid = 0;
+    return m_pid == 0;
+  }
+
   void stop() {
     if (m_pid <= 0)
       return;
@@ -91,6 +96,41 @@ inline std::vector<std::string> sni_host_argv() {
   return {
       system_tool("gtk-sni-tray-standalone"), "--watcher", "--top", "--beginning", "--size", "32"};
 }
+// Whether the watcher on the session bus has a host registered with it.
+inline bool watcher_has_host() {
+  GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (!bus)
+    return false;
+  GVariant *r = g_dbus_connection_call_sync(
+      bus, "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+      "org.freedesktop.DBus.Properties", "Get",
+      g_variant_new("(ss)", "org.kde.StatusNotifierWatcher", "IsStatusNotifierHostRegistered"),
+      G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
+  g_object_unref(bus);
+  if (!r)
+    return false;
+  GVariant *value = nullptr;
+  g_variant_get(r, "(v)", &value);
+  bool registered =
+      g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
+  g_variant_unref(value);
+  g_variant_unref(r);
+  return registered;
+}
+
+// The StatusNotifierItem host, up with its watcher. It starts its watcher and registers with it
+// at once, and ends when it is too quick for its own watcher's object ("UnknownObject"); it is
+// started again then.
+inline std::unique_ptr<HostProcess> start_sni_host() {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    auto host = std::make_unique<HostProcess>(sni_host_argv());
+    if (wait_until([&] { return watcher_has_host() || host->ended(); }) && !host->ended())
+      return host;
+  }
+  ADD_FAILURE() << "the StatusNotifierItem host does not start";
+  return std::make_unique<HostProcess>(sni_host_argv());
+}
+
 // Where that bar shows the first icon.
 inline const ScreenRect sni_host_first_icon{0, 0, 32, 32};
 

@@ -31,13 +31,13 @@ TEST_P(StatusNotifierHost, ShowsTheItemAndItsTwoClicksReachTheProgram) {
   new PrivateSessionBus; // left up, as the program's bus connection outlives the test's objects
   std::unique_ptr<HostProcess> host;
   if (GetParam() == Order::HostFirst)
-    host = std::make_unique<HostProcess>(sni_host_argv());
+    host = start_sni_host();
   GuiApp g({"tessaline", "--autostart"});
   ASSERT_TRUE(wait_until([&] { return g.mapped("anchor"); }));
   if (!host) {
     // Without a watcher the XEmbed icon stands in, though no tray embeds it here.
     EXPECT_TRUE(wait_until([] { return xembed_icon() != nullptr; }));
-    host = std::make_unique<HostProcess>(sni_host_argv());
+    host = start_sni_host();
   }
   const ScreenRect icon = sni_host_first_icon;
   EXPECT_TRUE(wait_until([&] { return icon_blue_pixels(icon) >= shown_pixels; }, 30s))
@@ -55,7 +55,8 @@ TEST_P(StatusNotifierHost, ShowsTheItemAndItsTwoClicksReachTheProgram) {
   // The host never calls ContextMenu: its middle click toggles the quick-access window. The two
   // clicks lie apart, so that they are not one double click to the host.
   click_at(icon, 8, 16, 2);
-  EXPECT_TRUE(wait_until([&] { return g.presented("tray-quick-access"); }));
+  ASSERT_TRUE(wait_until([&] { return g.shown("tray-quick-access"); }));
+  g.round_trip("tray-quick-access"); // its page has presented it
   click_at(icon, 24, 16, 2);
   EXPECT_TRUE(wait_until([&] { return !g.mapped("tray-quick-access"); }));
 
@@ -85,7 +86,8 @@ TEST_P(XEmbedTray, EmbedsTheIconAndItsClicksReachTheProgram) {
   }));
 
   click_at(*icon, 8, icon->height / 2, 3);
-  EXPECT_TRUE(wait_until([&] { return g.presented("tray-quick-access"); }));
+  ASSERT_TRUE(wait_until([&] { return g.shown("tray-quick-access"); }));
+  g.round_trip("tray-quick-access"); // its page has presented it
   click_at(*icon, 24, icon->height / 2, 3);
   EXPECT_TRUE(wait_until([&] { return !g.mapped("tray-quick-access"); }));
   click_at(*icon, 16, icon->height / 2, 1);
@@ -106,7 +108,8 @@ TEST(TrayHosts, TheItemFollowsAWatcherThatComesGoesAndComesBack) {
     EXPECT_TRUE(wait_until([] { return xembed_icon() == nullptr; })) << round;
     // The registered name is the item's, and it answers there.
     call_item(*watcher, watcher->registered()[0], "SecondaryActivate", 1000, 800);
-    EXPECT_TRUE(wait_until([&] { return g.presented("tray-quick-access"); })) << round;
+    ASSERT_TRUE(wait_until([&] { return g.shown("tray-quick-access"); })) << round;
+    g.round_trip("tray-quick-access");
     call_item(*watcher, watcher->registered()[0], "SecondaryActivate", 1000, 800);
     EXPECT_TRUE(wait_until([&] { return !g.mapped("tray-quick-access"); })) << round;
 
