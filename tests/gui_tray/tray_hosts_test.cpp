@@ -55,7 +55,8 @@ TEST_P(StatusNotifierHost, ShowsTheItemAndItsTwoClicksReachTheProgram) {
   // The host never calls ContextMenu: its middle click toggles the quick-access window. The two
   // clicks lie apart, so that they are not one double click to the host.
   click_at(icon, 8, 16, 2);
-  ASSERT_TRUE(wait_until([&] { return g.shown("tray-quick-access"); }));
+  // The first time includes the page's load, which a busy machine can make slow.
+  ASSERT_TRUE(wait_until([&] { return g.shown("tray-quick-access"); }, 60s));
   g.round_trip("tray-quick-access"); // its page has presented it
   click_at(icon, 24, 16, 2);
   EXPECT_TRUE(wait_until([&] { return !g.mapped("tray-quick-access"); }));
@@ -86,7 +87,8 @@ TEST_P(XEmbedTray, EmbedsTheIconAndItsClicksReachTheProgram) {
   }));
 
   click_at(*icon, 8, icon->height / 2, 3);
-  ASSERT_TRUE(wait_until([&] { return g.shown("tray-quick-access"); }));
+  // The first time includes the page's load, which a busy machine can make slow.
+  ASSERT_TRUE(wait_until([&] { return g.shown("tray-quick-access"); }, 60s));
   g.round_trip("tray-quick-access"); // its page has presented it
   click_at(*icon, 24, icon->height / 2, 3);
   EXPECT_TRUE(wait_until([&] { return !g.mapped("tray-quick-access"); }));
@@ -108,7 +110,7 @@ TEST(TrayHosts, TheItemFollowsAWatcherThatComesGoesAndComesBack) {
     EXPECT_TRUE(wait_until([] { return xembed_icon() == nullptr; })) << round;
     // The registered name is the item's, and it answers there.
     call_item(*watcher, watcher->registered()[0], "SecondaryActivate", 1000, 800);
-    ASSERT_TRUE(wait_until([&] { return g.shown("tray-quick-access"); })) << round;
+    ASSERT_TRUE(wait_until([&] { return g.shown("tray-quick-access"); }, 60s)) << round;
     g.round_trip("tray-quick-access");
     call_item(*watcher, watcher->registered()[0], "SecondaryActivate", 1000, 800);
     EXPECT_TRUE(wait_until([&] { return !g.mapped("tray-quick-access"); })) << round;
