@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every suite: native unit and integration tests, gui tests under Xvfb with a window manager,
-# the page tests, the fuzz corpus replay and a sanitizer build of the unit and integration tests.
+# the page tests, the format and lint checks, the fuzz corpus replay and a sanitizer build of the unit and integration tests.
 # Ends with one line "N passed, N failed" over all suites; exits non-zero when anything failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -59,6 +59,24 @@ if [ -f ui/package.json ]; then
   else
     broken=1
   fi
+fi
+
+step "format and lint"
+# Layout is checked, never argued in review: clang-format on our C++, Prettier and ESLint on the pages.
+if git ls-files -z '*.cpp' '*.h' | xargs -0 -r clang-format-14 --dry-run --Werror >"$logs/clang-format.log" 2>&1; then
+  passed=$((passed + 1))
+else
+  head -n 40 "$logs/clang-format.log"; failed=$((failed + 1))
+fi
+if [ -f ui/package.json ]; then
+  for check in "prettier --check ." "eslint --max-warnings 0 ."; do
+    name=${check%% *}
+    if (cd ui && npx --no-install $check) >"$logs/$name.log" 2>&1; then
+      passed=$((passed + 1))
+    else
+      tail -n 40 "$logs/$name.log"; failed=$((failed + 1))
+    fi
+  done
 fi
 
 step "fuzz corpus replay"

@@ -7,8 +7,8 @@
 // microseconds each, a figure of the machine's scheduler that the bare runs do not pay.
 #include "actions/actions.h"
 #include "commands/dispatcher.h"
-#include "program/command_table.h"
 #include "platform/process.h"
+#include "program/command_table.h"
 #include "support/fake_app.h"
 #include "support/http_server.h"
 #include "json/reader.h"

@@ -13,7 +13,7 @@ std::vector<commands::Command> commands() {
       {"read_file_preview", Run::Async, read_file_preview},
       {"execute_command_stream", Run::Async, execute_command_stream},
       {"send_terminal_input", Run::Async, send_terminal_input},
-      {"monitor_http", monitor_http_command},
+      {"monitor_http", Run::Sync, monitor_http_command},
       {"get_installed_browsers", Run::Async, get_installed_browsers},
       {"open_url_in_browser", Run::Async, open_url_in_browser},
   };

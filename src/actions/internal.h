@@ -5,14 +5,14 @@
 
 namespace tsl::actions {
 
-Result<std::string> execute_command(commands::Context &c);
+void execute_command(commands::Context &c, std::shared_ptr<commands::Answer> answer);
 Result<std::string> execute_command_stream(commands::Context &c);
-Result<std::string> send_terminal_input(commands::Context &c);
+void send_terminal_input(commands::Context &c, std::shared_ptr<commands::Answer> answer);
 Result<std::string> open_terminal(commands::Context &c);
 Result<std::string> open_file(commands::Context &c);
 Result<std::string> validate_command_security(commands::Context &c);
 Result<std::string> read_file_preview(commands::Context &c);
-Result<void> monitor_http_command(commands::Context &c);
+void monitor_http_command(commands::Context &c, std::shared_ptr<commands::Answer> answer);
 Result<std::string> get_installed_browsers(commands::Context &c);
 Result<std::string> open_url_in_browser(commands::Context &c);
 

@@ -55,7 +55,9 @@ Result<void> monitor_http(asio::io_context &io, const MonitorRequest &request,
   return {};
 }
 
-Result<void> monitor_http_command(commands::Context &c) {
+namespace {
+
+Result<void> start_monitor(commands::Context &c, std::shared_ptr<commands::Answer> answer) {
   MonitorRequest request;
   auto url = c.args.text("url");
   if (!url)
@@ -74,12 +76,20 @@ Result<void> monitor_http_command(commands::Context &c) {
   request.headers = std::move(*headers);
   request.timeout_seconds = *timeout;
   return monitor_http(c.pool.io(), request, std::nullopt,
-                      [answer = c.call.answer](Result<std::string> text) {
+                      [answer = std::move(answer)](Result<std::string> text) {
                         if (text)
                           answer->resolve(std::move(text).value());
                         else
                           answer->reject(text.error());
                       });
+}
+
+} // namespace
+
+// Runs on the calling thread and answers when the exchange ends: no thread waits meanwhile.
+void monitor_http_command(commands::Context &c, std::shared_ptr<commands::Answer> answer) {
+  if (auto started = start_monitor(c, answer); !started)
+    answer->reject(started.error());
 }
 
 } // namespace tsl::actions

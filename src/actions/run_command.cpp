@@ -1,6 +1,8 @@
-// execute_command: one run of a shell under a time-out. The answering task starts the process
-// and collects its output until the deadline; a run still going then is handed on to a pool
-// thread that collects and reaps it to its end, so the answer never waits past the deadline.
+// execute_command: one run of a shell under a time-out, driven from the io context. Its two pipes,
+// its end and its deadline (counted from the call's arrival) meet on one strand, so no thread
+// waits while the process runs and no run answers late because others are running. At the
+// deadline the answer is given and the process left running: what it still writes is read and
+// dropped, and it is reaped when it ends.
 #include "actions/actions.h"
 #include "actions/internal.h"
 #include "actions/shell_run_args.h"
@@ -11,12 +13,12 @@
 #include "platform/text_decoding.h"
 
 #include <asio/posix/stream_descriptor.hpp>
+#include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
 
-#include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <poll.h>
-#include <unistd.h>
 #include <utility>
 
 namespace tsl::actions {
@@ -25,101 +27,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A run in progress: the child and what its pipes gave so far. The answering thread drives it up
-// to the deadline; past the deadline a pool thread drives it to the end.
-struct Run {
-  platform::Child child;
-  int pidfd = -1;
-  std::string out, err;
-  std::optional<std::string> batch;
-  Result<void> read_ok;
-
-  ~Run() {
-    for (int fd : {child.out, child.err, pidfd})
-      if (fd >= 0)
-        ::close(fd);
-    // The batch file goes once cmd can no longer be reading it, also after a time-out.
-    if (batch) {
-      std::error_code ec;
-      std::filesystem::remove(*batch, ec);
-    }
-  }
-
-  int timeout_ms(std::optional<Clock::time_point> deadline) const {
-    if (!deadline)
-      return -1;
-    auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-    return left <= 0 ? 0 : static_cast<int>(std::min<int64_t>(left, 1 << 30));
-  }
-
-  // Reads both pipes to their end, then waits for the child to end; false when the deadline came
-  // first (nothing is lost: the run can go on from where it stopped).
-  bool drive(std::optional<Clock::time_point> deadline) {
-    char buffer[16384];
-    while (child.out >= 0 || child.err >= 0) {
-      pollfd fds[2] = {{child.out, POLLIN, 0}, {child.err, POLLIN, 0}};
-      int n = ::poll(fds, 2, timeout_ms(deadline));
-      if (n < 0 && errno == EINTR)
-        continue;
-      if (n < 0) {
-        if (read_ok)
-          read_ok = fail(platform::os_error_text(errno));
-        for (int *fd : {&child.out, &child.err})
-          if (*fd >= 0)
-            ::close(std::exchange(*fd, -1));
-        break;
-      }
-      if (n == 0)
-        return false;
-      int *ends[2] = {&child.out, &child.err};
-      std::string *sinks[2] = {&out, &err};
-      for (int i = 0; i < 2; ++i) {
-        if (fds[i].fd < 0 || fds[i].revents == 0)
-          continue;
-        ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-          continue;
-        if (got > 0) {
-          sinks[i]->append(buffer, static_cast<std::size_t>(got));
-          continue;
-        }
-        if (got < 0 && read_ok)
-          read_ok = fail(platform::os_error_text(errno));
-        ::close(std::exchange(*ends[i], -1));
-      }
-    }
-    // The pipes can end before the child does: its end is waited for under the deadline too.
-    if (pidfd >= 0) {
-      pollfd p{pidfd, POLLIN, 0};
-      while (true) {
-        int n = ::poll(&p, 1, timeout_ms(deadline));
-        if (n < 0 && errno == EINTR)
-          continue;
-        if (n == 0)
-          return false;
-        break;
-      }
-    }
-    return true;
-  }
-};
-
-// Reads a pipe to its end and drops what it reads.
-struct Drain : std::enable_shared_from_this<Drain> {
-  Drain(asio::io_context &io, int fd) : pipe(io, fd) {}
-  void next() {
-    pipe.async_read_some(asio::buffer(buffer),
-                         [self = shared_from_this()](const asio::error_code &ec, std::size_t) {
-                           if (!ec)
-                             self->next();
-                         });
-  }
-  asio::posix::stream_descriptor pipe;
-  char buffer[4096];
-};
-
-void drain(asio::io_context &io, int fd) { std::make_shared<Drain>(io, fd)->next(); }
+void remove_batch(std::optional<std::string> &batch) {
+  if (!batch)
+    return;
+  std::error_code ec;
+  std::filesystem::remove(*batch, ec);
+  batch.reset();
+}
 
 // A run that ended before giving an exit code: nothing of its output is answered.
 std::string failed_run(std::string error) {
@@ -128,33 +42,138 @@ std::string failed_run(std::string error) {
   return records::answer_text(result);
 }
 
+// A run in progress. Everything of it happens on its strand; it lives as long as one of its
+// waits is pending.
+class Run : public std::enable_shared_from_this<Run> {
+public:
+  Run(asio::io_context &io, const platform::Child &child, std::shared_ptr<commands::Answer> answer,
+      uint64_t seconds, std::optional<std::string> batch)
+      : m_io(io),
+        m_strand(asio::make_strand(io)), m_pipes{{m_strand, child.out}, {m_strand, child.err}},
+        m_timer(m_strand), m_answer(std::move(answer)), m_seconds(seconds),
+        m_batch(std::move(batch)) {
+    for (auto &pipe : m_pipes) {
+      asio::error_code ignored;
+      pipe.non_blocking(true, ignored); // the reads happen on the strand
+    }
+  }
+
+  void start(pid_t pid, Clock::time_point deadline) {
+    asio::post(m_strand, [self = shared_from_this(), pid, deadline] {
+      for (int i = 0; i < 2; ++i)
+        self->read(i);
+      self->m_timer.expires_at(deadline);
+      self->m_timer.async_wait([self](const asio::error_code &ec) {
+        if (!ec)
+          self->answer(failed_run("Command timed out after " + std::to_string(self->m_seconds) +
+                                  " seconds"));
+      });
+      platform::watch_exit(self->m_io, pid, [self](Result<int> code) {
+        asio::post(self->m_strand, [self, code = std::move(code)]() mutable {
+          self->m_code = std::move(code);
+          // cmd can no longer be reading its batch file, also after a time-out.
+          remove_batch(self->m_batch);
+          self->finish();
+        });
+      });
+    });
+  }
+
+private:
+  // Reads wait for the pipe to turn readable and then take what it holds into a buffer on the
+  // stack, so that thousands of runs that wait hold no buffer each.
+  void read(int i) {
+    m_pipes[i].async_wait(asio::posix::stream_descriptor::wait_read,
+                          [self = shared_from_this(), i](const asio::error_code &ec) {
+                            if (!ec)
+                              self->take(i); // else shutting down
+                          });
+  }
+
+  void take(int i) {
+    char buffer[16384];
+    // A few reads at a time, so that a process that writes without end leaves the thread to others.
+    for (int reads = 0; reads < 16; ++reads) {
+      asio::error_code ec;
+      std::size_t n = m_pipes[i].read_some(asio::buffer(buffer), ec);
+      if (ec == asio::error::would_block || ec == asio::error::try_again)
+        return read(i);
+      if (ec || n == 0) {
+        if (ec && ec != asio::error::eof && m_read_ok)
+          m_read_ok = fail(platform::os_error_text(ec.value()));
+        asio::error_code ignored;
+        m_pipes[i].close(ignored);
+        return finish();
+      }
+      if (m_answer)
+        m_text[i].append(buffer, n);
+    }
+    asio::post(m_strand, [self = shared_from_this(), i] { self->take(i); });
+  }
+
+  // Answers once both pipes have ended and the process has been reaped.
+  void finish() {
+    if (!m_answer || m_pipes[0].is_open() || m_pipes[1].is_open() || !m_code)
+      return;
+    m_timer.cancel();
+    Result<int> code = std::move(*m_code);
+    if (!m_read_ok)
+      code = Result<int>(Error{m_read_ok.error()});
+    if (!code)
+      return answer(failed_run("Failed to execute command: " + code.error()));
+    records::CommandResult result;
+    result.success = *code == 0;
+    result.out = platform::utf8_lossy(m_text[0]);
+    result.err = platform::utf8_lossy(m_text[1]);
+    result.exitCode = *code;
+    answer(records::answer_text(result));
+  }
+
+  void answer(std::string text) {
+    if (auto answer = std::exchange(m_answer, nullptr)) {
+      m_text[0].clear();
+      m_text[1].clear();
+      answer->resolve(std::move(text));
+    }
+  }
+
+  asio::io_context &m_io;
+  asio::strand<asio::io_context::executor_type> m_strand;
+  asio::posix::stream_descriptor m_pipes[2]; // stdout, stderr
+  asio::steady_timer m_timer;
+  std::shared_ptr<commands::Answer> m_answer; // until it is given
+  uint64_t m_seconds;
+  std::optional<std::string> m_batch;
+  std::string m_text[2];
+  Result<void> m_read_ok;
+  std::optional<Result<int>> m_code;
+};
+
 // Where the answer gives up; a sum the clock cannot hold becomes 30 years of 365 days.
-std::chrono::steady_clock::time_point deadline_after(uint64_t seconds) {
-  auto now = std::chrono::steady_clock::now();
-  auto room = std::chrono::duration_cast<std::chrono::seconds>(
-                  std::chrono::steady_clock::time_point::max() - now)
-                  .count();
+Clock::time_point deadline_after(Clock::time_point start, uint64_t seconds) {
+  auto room =
+      std::chrono::duration_cast<std::chrono::seconds>(Clock::time_point::max() - start).count();
   if (seconds >= static_cast<uint64_t>(room))
-    return now + std::chrono::seconds(946080000);
-  return now + std::chrono::seconds(seconds);
+    return start + std::chrono::seconds(946080000);
+  return start + std::chrono::seconds(seconds);
 }
 
 } // namespace
 
-Result<std::string> execute_command(commands::Context &c) {
+void execute_command(commands::Context &c, std::shared_ptr<commands::Answer> answer) {
   auto run_args = read_shell_run_args(c.args, CommandText::Required);
   if (!run_args)
-    return std::move(run_args).take_error();
+    return answer->reject(run_args.error());
   auto timeout = c.args.optional_whole("timeoutSeconds");
   if (!timeout)
-    return std::move(timeout).take_error();
+    return answer->reject(timeout.error());
   const std::string &command = *run_args->command;
   const auto &directory = run_args->working_directory;
 
   log_line("Executing command: " + run_args->shell + " " + command);
   auto shell = parse_shell(run_args->shell);
   if (!shell)
-    return fail(unsupported_shell(run_args->shell));
+    return answer->reject(unsupported_shell(run_args->shell));
 
   platform::SpawnRequest request;
   request.program = shell_program(*shell);
@@ -173,7 +192,7 @@ Result<std::string> execute_command(commands::Context &c) {
     if (is_multi_line(command)) {
       auto path = create_temp_batch_file(command, directory, false, "exec");
       if (!path)
-        return std::move(path).take_error();
+        return answer->reject(path.error());
       batch = *path;
       request.args = {"/C", *path};
     } else {
@@ -183,45 +202,14 @@ Result<std::string> execute_command(commands::Context &c) {
   }
 
   uint64_t seconds = timeout->value_or(60);
-  auto deadline = deadline_after(seconds);
-
   auto child = platform::spawn(request);
   if (!child) {
-    if (batch) {
-      std::error_code ec;
-      std::filesystem::remove(*batch, ec);
-    }
-    return failed_run("Failed to execute command: " + child.error());
+    remove_batch(batch);
+    return answer->resolve(failed_run("Failed to execute command: " + child.error()));
   }
-  auto run = std::make_shared<Run>();
-  run->child = *child;
-  run->pidfd = platform::open_pidfd(child->pid);
-  run->batch = std::move(batch);
-
-  if (!run->drive(deadline)) {
-    // Abandoned, not stopped: the io context drains what is left of its output and reaps the
-    // child; the batch file goes with the run once the child has ended.
-    auto &io = c.pool.io();
-    for (int *fd : {&run->child.out, &run->child.err})
-      if (*fd >= 0)
-        drain(io, std::exchange(*fd, -1));
-    if (run->pidfd >= 0)
-      ::close(std::exchange(run->pidfd, -1));
-    platform::watch_exit(io, run->child.pid, [run](Result<int>) {});
-    return failed_run("Command timed out after " + std::to_string(seconds) + " seconds");
-  }
-  auto code = platform::wait_exit(run->child.pid);
-  if (!run->read_ok)
-    code = Result<int>(Error{run->read_ok.error()});
-  if (!code)
-    return failed_run("Failed to execute command: " + code.error());
-  records::CommandResult result;
-  result.success = *code == 0;
-  result.out = platform::utf8_lossy(run->out);
-  result.err = platform::utf8_lossy(run->err);
-  result.exitCode = *code;
-  run.reset(); // the batch file is gone before the answer
-  return records::answer_text(result);
+  auto run =
+      std::make_shared<Run>(c.pool.io(), *child, std::move(answer), seconds, std::move(batch));
+  run->start(child->pid, deadline_after(c.call.arrived, seconds));
 }
 
 } // namespace tsl::actions

@@ -1,7 +1,8 @@
 // Streamed sessions: a long-lived shell whose output goes to the pages as "terminal-output-<id>"
-// events and whose input comes from send_terminal_input. The session table's lock guards only the
-// map: writes go through each session's own queue, so a shell that does not read its input holds
-// up nothing but the input to that same shell, and inputs to one shell keep their order.
+// events and whose input comes from send_terminal_input, all of it on the io context: no thread
+// waits while a shell runs or a write waits. The session table's lock guards only the map: writes
+// go through each session's own queue, so a shell that does not read its input holds up nothing
+// but the input to that same shell, and inputs to one shell keep their order.
 #include "actions/actions.h"
 #include "actions/internal.h"
 #include "actions/shell_run_args.h"
@@ -18,11 +19,13 @@
 #include <asio/strand.hpp>
 #include <asio/write.hpp>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
-#include <future>
 #include <map>
 #include <mutex>
+#include <sys/ioctl.h>
+#include <utility>
 
 namespace tsl::actions {
 
@@ -106,33 +109,129 @@ std::string normalise_line_ends(std::string_view text) {
   return out;
 }
 
-struct Reader : std::enable_shared_from_this<Reader> {
-  Reader(asio::io_context &io, int fd, App &app, std::string event, const char *type)
-      : pipe(io, fd), app(app), event(std::move(event)), type(type) {}
+// The output side of one session: both pipes and the end of the shell on one strand, so that the
+// session's events keep their order. Once the shell has ended, what it left in its pipes is sent,
+// then "exit"; whatever a program it left behind writes later is read and dropped, so that it
+// never blocks on a full pipe.
+class Output : public std::enable_shared_from_this<Output> {
+public:
+  Output(asio::io_context &io, const platform::Child &child, App &app, std::string id,
+         std::shared_ptr<Input> input, std::optional<std::string> batch)
+      : m_io(io), m_strand(asio::make_strand(io)), m_pipes{Pipe{{m_strand, child.out}, "stdout"},
+                                                           Pipe{{m_strand, child.err}, "stderr"}},
+        m_app(app), m_id(std::move(id)), m_event("terminal-output-" + m_id),
+        m_input(std::move(input)), m_batch(std::move(batch)) {
+    for (auto &pipe : m_pipes) {
+      asio::error_code ignored;
+      pipe.stream.non_blocking(true, ignored); // the reads happen here, on the strand
+    }
+  }
 
-  void next() {
-    pipe.async_read_some(asio::buffer(buffer), [self = shared_from_this()](
-                                                   const asio::error_code &ec, std::size_t n) {
-      if (ec || n == 0)
-        return; // end of the stream, or a read error: the reader ends quietly
-      auto text = normalise_line_ends(platform::utf8_lossy(std::string_view(self->buffer, n)));
-      records::TerminalOutput output{records::TerminalOutput::Output{std::move(text), self->type}};
-      (void)self->app.emit(self->event, records::answer_text(output));
-      self->next();
+  void start(pid_t pid) {
+    asio::post(m_strand, [self = shared_from_this(), pid] {
+      for (auto &pipe : self->m_pipes)
+        self->wait(pipe);
+      platform::watch_exit(self->m_io, pid, [self](Result<int> code) {
+        asio::post(self->m_strand,
+                   [self, code = std::move(code)]() mutable { self->ended(std::move(code)); });
+      });
     });
   }
 
-  asio::posix::stream_descriptor pipe;
-  App &app;
-  std::string event;
-  const char *type;
-  char buffer[1024];
-};
+private:
+  struct Pipe {
+    asio::posix::stream_descriptor stream;
+    const char *type;
+  };
+  enum class Read { Data, Empty, Closed };
 
-void forward_stream_output(asio::io_context &io, int fd, App &app, const std::string &event,
-                           const char *type) {
-  std::make_shared<Reader>(io, fd, app, event, type)->next();
-}
+  void wait(Pipe &pipe) {
+    pipe.stream.async_wait(asio::posix::stream_descriptor::wait_read,
+                           [self = shared_from_this(), &pipe](const asio::error_code &ec) {
+                             if (ec)
+                               return; // shutting down
+                             if (self->read(pipe) != Read::Closed)
+                               self->wait(pipe);
+                           });
+  }
+
+  // One chunk from the pipe, sent on while the shell runs. A read error ends the stream quietly.
+  Read read(Pipe &pipe, std::size_t most = sizeof m_buffer, std::size_t *got = nullptr) {
+    asio::error_code ec;
+    std::size_t n = pipe.stream.read_some(asio::buffer(m_buffer, most), ec);
+    if (ec == asio::error::would_block || ec == asio::error::try_again)
+      return Read::Empty;
+    if (ec || n == 0) {
+      asio::error_code ignored;
+      pipe.stream.close(ignored);
+      return Read::Closed;
+    }
+    if (got)
+      *got = n;
+    if (!m_ended) {
+      auto text = normalise_line_ends(platform::utf8_lossy(std::string_view(m_buffer, n)));
+      records::TerminalOutput output{records::TerminalOutput::Output{std::move(text), pipe.type}};
+      (void)m_app.emit(m_event, records::answer_text(output));
+    }
+    return Read::Data;
+  }
+
+  void ended(Result<int> code) {
+    // All the shell wrote is in its pipes now; what a program it left behind writes from here on
+    // is not the session's.
+    for (auto &pipe : m_pipes) {
+      int left = 0;
+      if (!pipe.stream.is_open() || ::ioctl(pipe.stream.native_handle(), FIONREAD, &left) != 0)
+        continue;
+      for (auto rest = static_cast<std::size_t>(left); rest > 0;) {
+        std::size_t got = 0;
+        if (read(pipe, std::min(rest, sizeof m_buffer), &got) != Read::Data)
+          break;
+        rest -= got;
+      }
+    }
+    // The entry under the id goes with the shell, also when a later start took it over, and before
+    // "exit" is sent: a page that has seen it finds the session gone.
+    std::shared_ptr<Input> removed;
+    {
+      auto &table = terminal_sessions();
+      std::lock_guard lock(table.mutex);
+      auto it = table.sessions.find(m_id);
+      if (it != table.sessions.end()) {
+        removed = std::move(it->second);
+        table.sessions.erase(it);
+      }
+    }
+    if (removed)
+      removed->close();
+    m_input->close();
+    if (m_batch) {
+      std::error_code ec;
+      std::filesystem::remove(*m_batch, ec);
+    }
+    m_ended = true;
+    using records::TerminalOutput;
+    TerminalOutput output;
+    if (code) {
+      log_line("Process exited with code: " + std::to_string(*code) +
+               ", success: " + (*code == 0 ? "1" : "0"));
+      output.variant = TerminalOutput::Exit{*code, *code == 0};
+    } else {
+      output.variant = TerminalOutput::Failure{"Process error: " + code.error()};
+    }
+    (void)m_app.emit(m_event, records::answer_text(output));
+  }
+
+  asio::io_context &m_io;
+  asio::strand<asio::io_context::executor_type> m_strand;
+  Pipe m_pipes[2];
+  App &m_app;
+  std::string m_id, m_event;
+  std::shared_ptr<Input> m_input;
+  std::optional<std::string> m_batch;
+  bool m_ended = false;
+  char m_buffer[1024];
+};
 
 void write_initial_input(asio::io_context &io, std::string id, std::shared_ptr<Input> input,
                          std::string text) {
@@ -153,41 +252,26 @@ void write_initial_input(asio::io_context &io, std::string id, std::shared_ptr<I
   });
 }
 
-void watch_process(asio::io_context &io, pid_t pid, std::string id, App &app,
-                   std::shared_ptr<Input> input, std::optional<std::string> batch) {
-  platform::watch_exit(io, pid,
-                       [id = std::move(id), &app, input = std::move(input),
-                        batch = std::move(batch)](Result<int> code) {
-                         using records::TerminalOutput;
-                         TerminalOutput output;
-                         if (code) {
-                           log_line("Process exited with code: " + std::to_string(*code) +
-                                    ", success: " + (*code == 0 ? "1" : "0"));
-                           output.variant = TerminalOutput::Exit{*code, *code == 0};
-                         } else {
-                           output.variant =
-                               TerminalOutput::Failure{"Process error: " + code.error()};
-                         }
-                         (void)app.emit("terminal-output-" + id, records::answer_text(output));
-                         if (batch) {
-                           std::error_code ec;
-                           std::filesystem::remove(*batch, ec);
-                         }
-                         std::shared_ptr<Input> removed;
-                         {
-                           auto &table = terminal_sessions();
-                           std::lock_guard lock(table.mutex);
-                           auto it = table.sessions.find(id);
-                           if (it != table.sessions.end()) {
-                             removed = std::move(it->second);
-                             table.sessions.erase(it);
-                           }
-                         }
-                         if (removed)
-                           removed->close();
-                         input->close();
-                       });
-}
+// The answer to one send_terminal_input: given when the write ends, or as a broken pipe when the
+// run time shut down before it could.
+class Written {
+public:
+  explicit Written(std::shared_ptr<commands::Answer> answer) : m_answer(std::move(answer)) {}
+  ~Written() {
+    if (m_answer)
+      answer(fail(platform::os_error_text(EPIPE)));
+  }
+  void answer(Result<void> r) {
+    auto answer = std::exchange(m_answer, nullptr);
+    if (r)
+      answer->resolve("null");
+    else
+      answer->reject("Failed to write to stdin: " + r.error());
+  }
+
+private:
+  std::shared_ptr<commands::Answer> m_answer;
+};
 
 } // namespace
 
@@ -244,10 +328,8 @@ Result<std::string> execute_command_stream(commands::Context &c) {
   }
 
   auto &io = c.pool.io();
-  std::string event = "terminal-output-" + *id;
-  forward_stream_output(io, child->out, c.app, event, "stdout");
-  forward_stream_output(io, child->err, c.app, event, "stderr");
   auto input = std::make_shared<Input>(io, child->in);
+  auto output = std::make_shared<Output>(io, *child, c.app, *id, input, std::move(batch));
   std::shared_ptr<Input> replaced;
   {
     auto &table = terminal_sessions();
@@ -260,17 +342,17 @@ Result<std::string> execute_command_stream(commands::Context &c) {
     replaced->close();
   if (first_input)
     write_initial_input(io, *id, input, std::move(*first_input));
-  watch_process(io, child->pid, *id, c.app, input, batch);
+  output->start(child->pid);
   return std::string("null");
 }
 
-Result<std::string> send_terminal_input(commands::Context &c) {
+void send_terminal_input(commands::Context &c, std::shared_ptr<commands::Answer> answer) {
   auto id = c.args.text("sessionId");
   if (!id)
-    return std::move(id).take_error();
+    return answer->reject(id.error());
   auto text = c.args.text("input");
   if (!text)
-    return std::move(text).take_error();
+    return answer->reject(text.error());
 
   std::shared_ptr<Input> input;
   {
@@ -278,22 +360,12 @@ Result<std::string> send_terminal_input(commands::Context &c) {
     std::lock_guard lock(table.mutex);
     auto it = table.sessions.find(*id);
     if (it == table.sessions.end())
-      return fail("No active process found for session: " + *id);
+      return answer->reject("No active process found for session: " + *id);
     input = it->second;
   }
-  // Only this call waits while the shell does not read; pipes need no flush.
-  auto written = std::make_shared<std::promise<Result<void>>>();
-  auto future = written->get_future();
-  input->write(std::move(*text), [written](Result<void> r) { written->set_value(std::move(r)); });
-  Result<void> result = fail(platform::os_error_text(EPIPE));
-  try {
-    result = future.get();
-  } catch (const std::future_error &) {
-    // the run time shut down before the write ended
-  }
-  if (!result)
-    return fail("Failed to write to stdin: " + result.error());
-  return std::string("null");
+  // Answered when the write ends, while no thread waits for it; pipes need no flush.
+  input->write(std::move(*text), [written = std::make_shared<Written>(std::move(answer))](
+                                     Result<void> r) { written->answer(std::move(r)); });
 }
 
 } // namespace tsl::actions

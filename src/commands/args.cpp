@@ -28,37 +28,45 @@ namespace {
 
 // Reads a present value of one kind; the cause is the reader's fault text.
 Result<std::string> read_text(const Value &v) {
-  if (!v.is_string()) return fail(json::invalid_type(v, "a string"));
+  if (!v.is_string())
+    return fail(json::invalid_type(v, "a string"));
   return v.as_string();
 }
 
 Result<uint64_t> read_whole(const Value &v) {
-  if (v.type() == Value::Type::UInt) return v.as_uint();
-  if (v.type() == Value::Type::Int) return fail(json::invalid_value(v, "u64"));
+  if (v.type() == Value::Type::UInt)
+    return v.as_uint();
+  if (v.type() == Value::Type::Int)
+    return fail(json::invalid_value(v, "u64"));
   return fail(json::invalid_type(v, "u64"));
 }
 
 Result<bool> read_bool(const Value &v) {
-  if (!v.is_bool()) return fail(json::invalid_type(v, "a boolean"));
+  if (!v.is_bool())
+    return fail(json::invalid_type(v, "a boolean"));
   return v.as_bool();
 }
 
 Result<std::vector<std::string>> read_text_list(const Value &v) {
-  if (!v.is_array()) return fail(json::invalid_type(v, "a sequence"));
+  if (!v.is_array())
+    return fail(json::invalid_type(v, "a sequence"));
   std::vector<std::string> out;
   out.reserve(v.as_array().size());
   for (const auto &item : v.as_array()) {
-    if (!item.is_string()) return fail(json::invalid_type(item, "a string"));
+    if (!item.is_string())
+      return fail(json::invalid_type(item, "a string"));
     out.push_back(item.as_string());
   }
   return out;
 }
 
 Result<std::map<std::string, std::string>> read_text_object(const Value &v) {
-  if (!v.is_object()) return fail(json::invalid_type(v, "a map"));
+  if (!v.is_object())
+    return fail(json::invalid_type(v, "a map"));
   std::map<std::string, std::string> out;
   for (const auto &m : v.as_object()) {
-    if (!m.value.is_string()) return fail(json::invalid_type(m.value, "a string"));
+    if (!m.value.is_string())
+      return fail(json::invalid_type(m.value, "a string"));
     out[m.key] = m.value.as_string();
   }
   return out;
@@ -70,16 +78,20 @@ Result<std::string> Args::text(std::string_view key) const { return record(key, 
 
 Result<std::optional<std::string>> Args::optional_text(std::string_view key) const {
   auto v = lookup(key);
-  if (!v) return std::move(v).take_error();
-  if (*v == nullptr || (*v)->is_null()) return std::optional<std::string>();
+  if (!v)
+    return std::move(v).take_error();
+  if (*v == nullptr || (*v)->is_null())
+    return std::optional<std::string>();
   auto r = read_text(**v);
-  if (!r) return refuse(key, r.error());
+  if (!r)
+    return refuse(key, r.error());
   return std::optional<std::string>(std::move(r).value());
 }
 
 Result<double> Args::number(std::string_view key) const {
   return record(key, [](const Value &v) -> Result<double> {
-    if (!v.is_number()) return fail(json::invalid_type(v, "f64"));
+    if (!v.is_number())
+      return fail(json::invalid_type(v, "f64"));
     return v.as_double();
   });
 }
@@ -88,10 +100,13 @@ Result<uint64_t> Args::whole(std::string_view key) const { return record(key, re
 
 Result<std::optional<uint64_t>> Args::optional_whole(std::string_view key) const {
   auto v = lookup(key);
-  if (!v) return std::move(v).take_error();
-  if (*v == nullptr || (*v)->is_null()) return std::optional<uint64_t>();
+  if (!v)
+    return std::move(v).take_error();
+  if (*v == nullptr || (*v)->is_null())
+    return std::optional<uint64_t>();
   auto r = read_whole(**v);
-  if (!r) return refuse(key, r.error());
+  if (!r)
+    return refuse(key, r.error());
   return std::optional<uint64_t>(*r);
 }
 
@@ -99,10 +114,13 @@ Result<bool> Args::boolean(std::string_view key) const { return record(key, read
 
 Result<std::optional<bool>> Args::optional_boolean(std::string_view key) const {
   auto v = lookup(key);
-  if (!v) return std::move(v).take_error();
-  if (*v == nullptr || (*v)->is_null()) return std::optional<bool>();
+  if (!v)
+    return std::move(v).take_error();
+  if (*v == nullptr || (*v)->is_null())
+    return std::optional<bool>();
   auto r = read_bool(**v);
-  if (!r) return refuse(key, r.error());
+  if (!r)
+    return refuse(key, r.error());
   return std::optional<bool>(*r);
 }
 
@@ -110,12 +128,16 @@ Result<std::vector<std::string>> Args::text_list(std::string_view key) const {
   return record(key, read_text_list);
 }
 
-Result<std::optional<std::vector<std::string>>> Args::optional_text_list(std::string_view key) const {
+Result<std::optional<std::vector<std::string>>>
+Args::optional_text_list(std::string_view key) const {
   auto v = lookup(key);
-  if (!v) return std::move(v).take_error();
-  if (*v == nullptr || (*v)->is_null()) return std::optional<std::vector<std::string>>();
+  if (!v)
+    return std::move(v).take_error();
+  if (*v == nullptr || (*v)->is_null())
+    return std::optional<std::vector<std::string>>();
   auto r = read_text_list(**v);
-  if (!r) return refuse(key, r.error());
+  if (!r)
+    return refuse(key, r.error());
   return std::optional<std::vector<std::string>>(std::move(r).value());
 }
 
@@ -123,10 +145,13 @@ Result<std::optional<std::map<std::string, std::string>>>
 Args::optional_text_object(std::string_view key) const {
   using Map = std::map<std::string, std::string>;
   auto v = lookup(key);
-  if (!v) return std::move(v).take_error();
-  if (*v == nullptr || (*v)->is_null()) return std::optional<Map>();
+  if (!v)
+    return std::move(v).take_error();
+  if (*v == nullptr || (*v)->is_null())
+    return std::optional<Map>();
   auto r = read_text_object(**v);
-  if (!r) return refuse(key, r.error());
+  if (!r)
+    return refuse(key, r.error());
   return std::optional<Map>(std::move(r).value());
 }
 

@@ -27,16 +27,19 @@ public:
   Result<std::optional<bool>> optional_boolean(std::string_view key) const;
   Result<std::vector<std::string>> text_list(std::string_view key) const;
   Result<std::optional<std::vector<std::string>>> optional_text_list(std::string_view key) const;
-  Result<std::optional<std::map<std::string, std::string>>> optional_text_object(std::string_view key) const;
+  Result<std::optional<std::map<std::string, std::string>>>
+  optional_text_object(std::string_view key) const;
 
   // A record read by its argument reader, Result<T> reader(const json::Value &); the reader
   // itself refuses null and values of the wrong kind.
   template <class Reader>
   auto record(std::string_view key, Reader reader) const -> decltype(reader(json::Value{})) {
     auto v = present(key);
-    if (!v) return std::move(v).take_error();
+    if (!v)
+      return std::move(v).take_error();
     auto r = reader(**v);
-    if (!r) return refuse(key, r.error());
+    if (!r)
+      return refuse(key, r.error());
     return r;
   }
 

@@ -5,7 +5,8 @@
 namespace tsl::commands {
 
 void Answer::claim() {
-  if (m_done.exchange(true)) fatal("a command call was answered twice");
+  if (m_done.exchange(true))
+    fatal("a command call was answered twice");
 }
 
 void Answer::resolve(std::string json_text) {

@@ -4,6 +4,7 @@
 #include "json/value.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <variant>
@@ -41,6 +42,8 @@ struct Call {
   std::variant<json::Value, Bytes> payload;
   std::string window_label; // the calling window
   std::shared_ptr<Answer> answer;
+  // When the call came in: time-outs count from here, whatever waited before its body ran.
+  std::chrono::steady_clock::time_point arrived = std::chrono::steady_clock::now();
 };
 
 } // namespace tsl::commands

@@ -6,7 +6,9 @@ namespace {
 
 void run(App &app, TaskPool &pool, const Command &command, const Call &call) {
   Context context{app, pool, call, Args(call)};
-  auto result = command.body(context);
+  if (auto *answering = std::get_if<AnsweringBody>(&command.body))
+    return (*answering)(context, call.answer);
+  auto result = std::get<Body>(command.body)(context);
   if (result)
     call.answer->resolve(std::move(result).value());
   else
@@ -25,14 +27,11 @@ Dispatcher::Dispatcher(App &app, TaskPool &pool, const std::vector<Command> &tab
 
 bool Dispatcher::invoke_handler(Call &call) {
   auto it = m_commands.find(call.name);
-  if (it == m_commands.end()) return false;
+  if (it == m_commands.end())
+    return false;
   const Command command = it->second;
   if (command.run == Run::Sync) {
     run(m_app, m_pool, command, call);
-  } else if (command.run == Run::Started) {
-    Context context{m_app, m_pool, call, Args(call)};
-    if (auto started = command.start(context); !started)
-      call.answer->reject(started.error());
   } else {
     m_pool.post([&app = m_app, &pool = m_pool, command, call = std::move(call)] {
       run(app, pool, command, call);

@@ -1,7 +1,6 @@
 // invoke_handler: the one door from the pages to the native commands. It takes a table of commands
 // by exact name (the program composes it); synchronous ones run at once on the event-loop thread,
-// asynchronous ones on the task pool, and started ones begin at once and answer when their work
-// ends.
+// asynchronous ones on the task pool. A body answers by its result, or gives the answer itself.
 #pragma once
 
 #include "commands/args.h"
@@ -13,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 namespace tsl::commands {
@@ -26,21 +26,17 @@ struct Context {
 
 // A command's body: the compact JSON text of its answer ("null" for none), or its error text.
 using Body = Result<std::string> (*)(Context &);
-// A started command's body: it starts its work and returns at once; the work answers through
-// `call.answer` later, from any thread, holding no thread while it waits. An error rejects the
-// call at once.
-using Start = Result<void> (*)(Context &);
+// A body that gives the answer itself, once, from any thread, perhaps long after it returned:
+// work that waits on the io context then holds no thread meanwhile.
+using AnsweringBody = void (*)(Context &, std::shared_ptr<Answer>);
 
-// Sync and Started bodies run on the calling thread, Async ones as tasks on the pool.
-enum class Run { Sync, Async, Started };
+// Sync bodies run on the calling thread, Async ones as tasks on the pool.
+enum class Run { Sync, Async };
 
 struct Command {
-  Command(std::string_view name, Run run, Body body) : name(name), run(run), body(body) {}
-  Command(std::string_view name, Start start) : name(name), run(Run::Started), start(start) {}
   std::string_view name;
   Run run;
-  Body body = nullptr;
-  Start start = nullptr;
+  std::variant<Body, AnsweringBody> body;
 };
 
 class Dispatcher {

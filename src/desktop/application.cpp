@@ -1,6 +1,7 @@
 #include "desktop/application.h"
 
 #include "desktop/bridge_script.h"
+#include "desktop/downloads.h"
 #include "desktop/main_thread.h"
 #include "desktop/scheme.h"
 #include "desktop/services/services.h"
@@ -25,19 +26,6 @@ void init_gtk() {
     fatal("error while running tessaline application: cannot open display");
   g_main_thread = std::this_thread::get_id();
   done = true;
-}
-
-// One desktop identity whatever the executable is called: desktops match our windows with
-// "<product name>.desktop" by their program name and class, and show the built-in picture.
-void set_desktop_identity(const AppContext &config) {
-  g_set_prgname(config.program_name.c_str());
-  init_gtk();
-  gdk_set_program_class(config.product_name.c_str());
-  GBytes *bytes = g_bytes_new(config.window_icon.data(), config.window_icon.size());
-  GdkPixbuf *icon = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4);
-  g_bytes_unref(bytes);
-  gtk_window_set_default_icon(icon);
-  g_object_unref(icon);
 }
 
 std::filesystem::path cache_dir() {
@@ -69,13 +57,19 @@ std::vector<Monitor> display_monitors() {
   return out;
 }
 
-gboolean decide_policy(WebKitWebView *, WebKitPolicyDecision *decision,
+gboolean decide_policy(WebKitWebView *view, WebKitPolicyDecision *decision,
                        WebKitPolicyDecisionType type, gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
     return FALSE;
   auto *action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char *uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  // A file one of our pages made and offers (an export) is saved, never shown.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_our_download(uri) &&
+      is_our_page(webkit_web_view_get_uri(view))) {
+    webkit_policy_decision_download(decision);
+    return TRUE;
+  }
   // Our pages never leave our scheme; links that should open are handed to the opener by the
   // bridge script.
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || !is_our_page(uri)) {
@@ -168,7 +162,7 @@ void Builder::register_service(std::unique_ptr<Service> service) {
 Application::Application(Builder builder, AppContext config, std::vector<std::string> args)
     : m_config(std::move(config)), m_args(std::move(args)), m_invoke_key(builder.m_invoke_key),
       m_services(std::move(builder.m_services)), m_setup(std::move(builder.m_setup)) {
-  set_desktop_identity(m_config);
+  init_gtk();
   m_pool = std::make_unique<commands::TaskPool>();
   m_dispatcher = std::make_unique<commands::Dispatcher>(*this, *m_pool, builder.m_table);
   m_loop = g_main_loop_new(nullptr, FALSE);
@@ -203,6 +197,16 @@ WebKitWebContext *Application::web_context() {
   g_object_unref(manager);
   webkit_web_context_set_cache_model(m_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_page_scheme(m_context);
+  save_downloads(m_context,
+                 [self = std::weak_ptr<Application *>(m_self)](
+                     WebKitWebView *view, const char *event, const std::string &payload) {
+                   auto app = self.lock();
+                   if (!app || !view)
+                     return;
+                   for (auto &[label, window] : (*app)->m_windows)
+                     if (window->web_view() == view)
+                       window->deliver(event, payload);
+                 });
   return m_context;
 }
 
@@ -309,7 +313,6 @@ void Application::finish() {
     return;
   m_finished = true;
   m_closing = true;
-  m_kept.clear();
   for (auto &service : m_services)
     service->finishing(*this);
   for (auto &[label, window] : m_windows)
@@ -398,7 +401,8 @@ Result<Window *> Application::create_window(const WindowSpec &spec) {
 
 std::optional<Monitor> Application::primary_monitor() {
   auto all = display_monitors();
-  if (all.empty() || !gdk_display_get_primary_monitor(gdk_display_get_default())) return std::nullopt;
+  if (all.empty() || !gdk_display_get_primary_monitor(gdk_display_get_default()))
+    return std::nullopt;
   // The monitor that holds the screen point (0, 0), else the display's primary one.
   for (const auto &m : all)
     if (m.position.x <= 0 && m.position.y <= 0 && m.position.x + int64_t(m.size.width) > 0 &&

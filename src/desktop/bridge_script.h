@@ -10,9 +10,12 @@ namespace tsl::desktop {
 inline constexpr const char *bridge_handler_name = "tessaline";
 
 // Events the shell sends to a window's own page when that page listens for them: a close request
-// (the window then stays open; payload null) and a change of focus (payload true or false).
+// (the window then stays open; payload null), a change of focus (payload true or false) and the
+// end of a download the page started (payload the saved file's path, or the error text).
 inline constexpr const char *close_requested_event = "window:close-requested";
 inline constexpr const char *focus_changed_event = "window:focus-changed";
+inline constexpr const char *download_finished_event = "download-finished";
+inline constexpr const char *download_failed_event = "download-failed";
 
 std::string bridge_script(const std::string &invoke_key, const std::string &window_label);
 

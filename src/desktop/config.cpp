@@ -1,7 +1,5 @@
 #include "desktop/config.h"
 
-#include "tray/tray_icon_image.h"
-
 #include <algorithm>
 
 namespace tsl::desktop {
@@ -58,10 +56,7 @@ AppContext build_app_context() {
   AppContext c;
   c.product_name = "Tessaline";
   c.identifier = "Tessaline";
-  c.program_name = "tessaline";
   c.version = "1.5.0";
-  // The program's built-in picture.
-  c.window_icon = tray::TRAY_ICON_RGBA;
   c.declared_windows = {main_window()};
   c.permissions = {
       {"main-capability",

@@ -21,9 +21,11 @@ public:
 
   Result<Value> run() {
     skip_ws();
-    if (m_p == m_end) return fault("EOF while parsing a value");
+    if (m_p == m_end)
+      return fault("EOF while parsing a value");
     Value v;
-    if (!parse_value(v, 0)) return Error{std::move(m_fault)};
+    if (!parse_value(v, 0))
+      return Error{std::move(m_fault)};
     skip_ws();
     if (m_p != m_end) {
       ++m_p; // the position names the first stray character
@@ -33,9 +35,7 @@ public:
   }
 
 private:
-  Position here() const {
-    return Position{m_line, static_cast<uint32_t>(m_p - m_line_start)};
-  }
+  Position here() const { return Position{m_line, static_cast<uint32_t>(m_p - m_line_start)}; }
 
   Error fault(const char *what) { return Error{at_position(what, here())}; }
   bool set_fault(const char *what) {
@@ -60,7 +60,8 @@ private:
 
   bool literal(const char *word, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
-      if (m_p == m_end) return set_fault("EOF while parsing a value");
+      if (m_p == m_end)
+        return set_fault("EOF while parsing a value");
       if (*m_p != word[i]) {
         ++m_p;
         return set_fault("expected ident");
@@ -71,46 +72,56 @@ private:
   }
 
   bool parse_value(Value &out, int depth) {
-    if (m_p == m_end) return set_fault("EOF while parsing a value");
+    if (m_p == m_end)
+      return set_fault("EOF while parsing a value");
     switch (*m_p) {
     case 'n':
-      if (!literal("null", 4)) return false;
+      if (!literal("null", 4))
+        return false;
       out = Value();
       break;
     case 't':
-      if (!literal("true", 4)) return false;
+      if (!literal("true", 4))
+        return false;
       out = Value::boolean(true);
       break;
     case 'f':
-      if (!literal("false", 5)) return false;
+      if (!literal("false", 5))
+        return false;
       out = Value::boolean(false);
       break;
     case '"': {
       std::string s;
-      if (!parse_string(s)) return false;
+      if (!parse_string(s))
+        return false;
       out = Value::string(std::move(s));
       break;
     }
     case '[':
-      if (!parse_array(out, depth)) return false;
+      if (!parse_array(out, depth))
+        return false;
       break;
     case '{':
-      if (!parse_object(out, depth)) return false;
+      if (!parse_object(out, depth))
+        return false;
       break;
     default:
       if (*m_p == '-' || (*m_p >= '0' && *m_p <= '9')) {
-        if (!parse_number(out)) return false;
+        if (!parse_number(out))
+          return false;
         break;
       }
       ++m_p;
       return set_fault("expected value");
     }
-    if (m_mode == Mode::File) out.pos = here();
+    if (m_mode == Mode::File)
+      out.pos = here();
     return true;
   }
 
   bool parse_array(Value &out, int depth) {
-    if (depth >= max_depth) return set_fault("recursion limit exceeded");
+    if (depth >= max_depth)
+      return set_fault("recursion limit exceeded");
     ++m_p; // [
     Value::Array items;
     skip_ws();
@@ -121,25 +132,31 @@ private:
     }
     while (true) {
       skip_ws();
-      if (m_p == m_end) return set_fault("EOF while parsing a list");
+      if (m_p == m_end)
+        return set_fault("EOF while parsing a list");
       if (*m_p == ']') {
         ++m_p;
         return set_fault("trailing comma");
       }
       items.emplace_back();
-      if (!parse_value(items.back(), depth + 1)) return false;
+      if (!parse_value(items.back(), depth + 1))
+        return false;
       skip_ws();
-      if (m_p == m_end) return set_fault("EOF while parsing a list");
+      if (m_p == m_end)
+        return set_fault("EOF while parsing a list");
       char c = *m_p++;
-      if (c == ']') break;
-      if (c != ',') return set_fault("expected `,` or `]`");
+      if (c == ']')
+        break;
+      if (c != ',')
+        return set_fault("expected `,` or `]`");
     }
     out = Value::array(std::move(items));
     return true;
   }
 
   bool parse_object(Value &out, int depth) {
-    if (depth >= max_depth) return set_fault("recursion limit exceeded");
+    if (depth >= max_depth)
+      return set_fault("recursion limit exceeded");
     ++m_p; // {
     Value::Object members;
     skip_ws();
@@ -150,7 +167,8 @@ private:
     }
     while (true) {
       skip_ws();
-      if (m_p == m_end) return set_fault("EOF while parsing an object");
+      if (m_p == m_end)
+        return set_fault("EOF while parsing an object");
       if (*m_p == '}') {
         ++m_p;
         return set_fault("trailing comma");
@@ -160,19 +178,27 @@ private:
         return set_fault("key must be a string");
       }
       Member m;
-      if (!parse_string(m.key)) return false;
-      if (m_mode == Mode::File) m.key_pos = here();
+      if (!parse_string(m.key))
+        return false;
+      if (m_mode == Mode::File)
+        m.key_pos = here();
       skip_ws();
-      if (m_p == m_end) return set_fault("EOF while parsing an object");
-      if (*m_p++ != ':') return set_fault("expected `:`");
+      if (m_p == m_end)
+        return set_fault("EOF while parsing an object");
+      if (*m_p++ != ':')
+        return set_fault("expected `:`");
       skip_ws();
-      if (!parse_value(m.value, depth + 1)) return false;
+      if (!parse_value(m.value, depth + 1))
+        return false;
       add_member(members, std::move(m));
       skip_ws();
-      if (m_p == m_end) return set_fault("EOF while parsing an object");
+      if (m_p == m_end)
+        return set_fault("EOF while parsing an object");
       char c = *m_p++;
-      if (c == '}') break;
-      if (c != ',') return set_fault("expected `,` or `}`");
+      if (c == '}')
+        break;
+      if (c != ',')
+        return set_fault("expected `,` or `}`");
     }
     out = Value::object(std::move(members));
     return true;
@@ -197,7 +223,8 @@ private:
       negative = true;
       ++m_p;
     }
-    if (m_p == m_end) return set_fault("EOF while parsing a value");
+    if (m_p == m_end)
+      return set_fault("EOF while parsing a value");
     const char *int_start = m_p;
     if (*m_p == '0') {
       ++m_p;
@@ -206,7 +233,8 @@ private:
         return set_fault("invalid number");
       }
     } else if (*m_p >= '1' && *m_p <= '9') {
-      while (m_p != m_end && *m_p >= '0' && *m_p <= '9') ++m_p;
+      while (m_p != m_end && *m_p >= '0' && *m_p <= '9')
+        ++m_p;
     } else {
       ++m_p;
       return set_fault("invalid number");
@@ -216,29 +244,35 @@ private:
     if (m_p != m_end && *m_p == '.') {
       is_float = true;
       ++m_p;
-      if (m_p == m_end) return set_fault("EOF while parsing a value");
+      if (m_p == m_end)
+        return set_fault("EOF while parsing a value");
       if (!(*m_p >= '0' && *m_p <= '9')) {
         ++m_p;
         return set_fault("invalid number");
       }
-      while (m_p != m_end && *m_p >= '0' && *m_p <= '9') ++m_p;
+      while (m_p != m_end && *m_p >= '0' && *m_p <= '9')
+        ++m_p;
     }
     long exponent = 0;
     if (m_p != m_end && (*m_p == 'e' || *m_p == 'E')) {
       is_float = true;
       ++m_p;
       bool exp_negative = false;
-      if (m_p != m_end && (*m_p == '+' || *m_p == '-')) exp_negative = *m_p++ == '-';
-      if (m_p == m_end) return set_fault("EOF while parsing a value");
+      if (m_p != m_end && (*m_p == '+' || *m_p == '-'))
+        exp_negative = *m_p++ == '-';
+      if (m_p == m_end)
+        return set_fault("EOF while parsing a value");
       if (!(*m_p >= '0' && *m_p <= '9')) {
         ++m_p;
         return set_fault("invalid number");
       }
       while (m_p != m_end && *m_p >= '0' && *m_p <= '9') {
-        if (exponent < 100000) exponent = exponent * 10 + (*m_p - '0');
+        if (exponent < 100000)
+          exponent = exponent * 10 + (*m_p - '0');
         ++m_p;
       }
-      if (exp_negative) exponent = -exponent;
+      if (exp_negative)
+        exponent = -exponent;
     }
 
     if (!is_float) {
@@ -266,9 +300,11 @@ private:
       // Decimal magnitude: digits before the point (leading zeros aside) plus the exponent.
       long magnitude = exponent;
       const char *q = int_start;
-      while (q != int_end && *q == '0') ++q;
+      while (q != int_end && *q == '0')
+        ++q;
       magnitude += int_end - q;
-      if (magnitude > 0) return set_fault("number out of range");
+      if (magnitude > 0)
+        return set_fault("number out of range");
       d = negative ? -0.0 : 0.0;
     } else if (ec != std::errc() || ptr != m_p) {
       return set_fault("invalid number");
@@ -278,18 +314,23 @@ private:
   }
 
   static int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+      return c - '0';
+    if (c >= 'a' && c <= 'f')
+      return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+      return c - 'A' + 10;
     return -1;
   }
 
   bool read_hex4(uint32_t &out) {
     out = 0;
     for (int i = 0; i < 4; ++i) {
-      if (m_p == m_end) return set_fault("EOF while parsing a string");
+      if (m_p == m_end)
+        return set_fault("EOF while parsing a string");
       int d = hex_digit(*m_p++);
-      if (d < 0) return set_fault("invalid escape");
+      if (d < 0)
+        return set_fault("invalid escape");
       out = out * 16 + static_cast<uint32_t>(d);
     }
     return true;
@@ -318,17 +359,24 @@ private:
     const auto *end = reinterpret_cast<const unsigned char *>(m_end);
     auto cont = [&](std::size_t i) { return p + i < end && (p[i] & 0xC0) == 0x80; };
     unsigned char c = p[0];
-    if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+    if (c >= 0xC2 && c <= 0xDF)
+      return cont(1) ? 2 : 0;
     if (c >= 0xE0 && c <= 0xEF) {
-      if (!cont(1) || !cont(2)) return 0;
-      if (c == 0xE0 && p[1] < 0xA0) return 0;  // overlong
-      if (c == 0xED && p[1] >= 0xA0) return 0; // surrogate
+      if (!cont(1) || !cont(2))
+        return 0;
+      if (c == 0xE0 && p[1] < 0xA0)
+        return 0; // overlong
+      if (c == 0xED && p[1] >= 0xA0)
+        return 0; // surrogate
       return 3;
     }
     if (c >= 0xF0 && c <= 0xF4) {
-      if (!cont(1) || !cont(2) || !cont(3)) return 0;
-      if (c == 0xF0 && p[1] < 0x90) return 0;
-      if (c == 0xF4 && p[1] >= 0x90) return 0;
+      if (!cont(1) || !cont(2) || !cont(3))
+        return 0;
+      if (c == 0xF0 && p[1] < 0x90)
+        return 0;
+      if (c == 0xF4 && p[1] >= 0x90)
+        return 0;
       return 4;
     }
     return 0;
@@ -341,11 +389,13 @@ private:
       const char *run = m_p;
       while (m_p != m_end) {
         unsigned char c = static_cast<unsigned char>(*m_p);
-        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80)
+          break;
         ++m_p;
       }
       out.append(run, m_p);
-      if (m_p == m_end) return set_fault("EOF while parsing a string");
+      if (m_p == m_end)
+        return set_fault("EOF while parsing a string");
       unsigned char c = static_cast<unsigned char>(*m_p);
       if (c == '"') {
         ++m_p;
@@ -367,29 +417,50 @@ private:
       }
       // backslash
       ++m_p;
-      if (m_p == m_end) return set_fault("EOF while parsing a string");
+      if (m_p == m_end)
+        return set_fault("EOF while parsing a string");
       char e = *m_p++;
       switch (e) {
-      case '"': out += '"'; break;
-      case '\\': out += '\\'; break;
-      case '/': out += '/'; break;
-      case 'b': out += '\b'; break;
-      case 'f': out += '\f'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
+      case '"':
+        out += '"';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      case '/':
+        out += '/';
+        break;
+      case 'b':
+        out += '\b';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
       case 'u': {
         uint32_t cp = 0;
-        if (!read_hex4(cp)) return false;
-        if (cp >= 0xDC00 && cp <= 0xDFFF) return set_fault("lone trailing surrogate in hex escape");
+        if (!read_hex4(cp))
+          return false;
+        if (cp >= 0xDC00 && cp <= 0xDFFF)
+          return set_fault("lone trailing surrogate in hex escape");
         if (cp >= 0xD800 && cp <= 0xDBFF) {
           if (m_end - m_p < 2 || m_p[0] != '\\' || m_p[1] != 'u') {
             return set_fault("lone leading surrogate in hex escape");
           }
           m_p += 2;
           uint32_t low = 0;
-          if (!read_hex4(low)) return false;
-          if (low < 0xDC00 || low > 0xDFFF) return set_fault("lone leading surrogate in hex escape");
+          if (!read_hex4(low))
+            return false;
+          if (low < 0xDC00 || low > 0xDFFF)
+            return set_fault("lone leading surrogate in hex escape");
           cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
         }
         append_utf8(out, cp);
@@ -411,8 +482,6 @@ private:
 
 } // namespace
 
-Result<Value> parse(std::string_view text, Mode mode) {
-  return Parser(text, mode).run();
-}
+Result<Value> parse(std::string_view text, Mode mode) { return Parser(text, mode).run(); }
 
 } // namespace tsl::json

@@ -16,7 +16,8 @@ Value Value::uint(uint64_t u) {
 }
 
 Value Value::sint(int64_t i) {
-  if (i >= 0) return uint(static_cast<uint64_t>(i));
+  if (i >= 0)
+    return uint(static_cast<uint64_t>(i));
   Value v;
   v.m_data = i;
   return v;
@@ -52,26 +53,35 @@ Value Value::object(Object o) {
 
 double Value::as_double() const {
   switch (type()) {
-  case Type::UInt: return static_cast<double>(as_uint());
-  case Type::Int: return static_cast<double>(as_int());
-  default: return as_float();
+  case Type::UInt:
+    return static_cast<double>(as_uint());
+  case Type::Int:
+    return static_cast<double>(as_int());
+  default:
+    return as_float();
   }
 }
 
 const Value *Value::find(std::string_view key) const {
-  if (!is_object()) return nullptr;
+  if (!is_object())
+    return nullptr;
   const auto &members = as_object();
   for (auto it = members.rbegin(); it != members.rend(); ++it)
-    if (it->key == key) return &it->value;
+    if (it->key == key)
+      return &it->value;
   return nullptr;
 }
 
 std::string Value::describe() const {
   switch (type()) {
-  case Type::Null: return "null";
-  case Type::Bool: return as_bool() ? "boolean `true`" : "boolean `false`";
-  case Type::UInt: return "integer `" + std::to_string(as_uint()) + "`";
-  case Type::Int: return "integer `" + std::to_string(as_int()) + "`";
+  case Type::Null:
+    return "null";
+  case Type::Bool:
+    return as_bool() ? "boolean `true`" : "boolean `false`";
+  case Type::UInt:
+    return "integer `" + std::to_string(as_uint()) + "`";
+  case Type::Int:
+    return "integer `" + std::to_string(as_int()) + "`";
   case Type::Float: {
     std::string out = "floating point `";
     append_number(out, as_float());
@@ -82,8 +92,10 @@ std::string Value::describe() const {
     append_quoted(out, as_string());
     return out;
   }
-  case Type::Array: return "sequence";
-  case Type::Object: return "map";
+  case Type::Array:
+    return "sequence";
+  case Type::Object:
+    return "map";
   }
   return "value";
 }
@@ -99,7 +111,8 @@ std::string invalid_value(const Value &found, std::string_view expected) {
 }
 
 std::string at_position(std::string message, Position pos) {
-  if (!pos.known()) return message;
+  if (!pos.known())
+    return message;
   return message + " at line " + std::to_string(pos.line) + " column " + std::to_string(pos.column);
 }
 

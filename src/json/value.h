@@ -48,7 +48,9 @@ public:
   Type type() const { return static_cast<Type>(m_data.index()); }
   bool is_null() const { return type() == Type::Null; }
   bool is_bool() const { return type() == Type::Bool; }
-  bool is_number() const { return type() == Type::UInt || type() == Type::Int || type() == Type::Float; }
+  bool is_number() const {
+    return type() == Type::UInt || type() == Type::Int || type() == Type::Float;
+  }
   bool is_string() const { return type() == Type::String; }
   bool is_array() const { return type() == Type::Array; }
   bool is_object() const { return type() == Type::Object; }

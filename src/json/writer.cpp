@@ -20,14 +20,17 @@ void append_number(std::string &out, double d) {
   auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
   std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
   bool negative = sci.front() == '-';
-  if (negative) sci.remove_prefix(1);
+  if (negative)
+    sci.remove_prefix(1);
   auto e_at = sci.find('e');
   std::string digits;
   for (char c : sci.substr(0, e_at))
-    if (c != '.') digits += c;
+    if (c != '.')
+      digits += c;
   int exponent = std::atoi(std::string(sci.substr(e_at + 1)).c_str());
 
-  if (negative) out += '-';
+  if (negative)
+    out += '-';
   double magnitude = std::fabs(d);
   if (magnitude >= 1e-5 && magnitude < 1e16) {
     if (exponent >= 0) {
@@ -63,17 +66,32 @@ void append_quoted(std::string &out, std::string_view s) {
   std::size_t run = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
     auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    if (c >= 0x20 && c != '"' && c != '\\')
+      continue;
     out.append(s.substr(run, i - run));
     run = i + 1;
     switch (c) {
-    case '"': out += "\\\""; break;
-    case '\\': out += "\\\\"; break;
-    case '\b': out += "\\b"; break;
-    case '\t': out += "\\t"; break;
-    case '\n': out += "\\n"; break;
-    case '\f': out += "\\f"; break;
-    case '\r': out += "\\r"; break;
+    case '"':
+      out += "\\\"";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    case '\b':
+      out += "\\b";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\f':
+      out += "\\f";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
     default:
       out += "\\u00";
       out += hex[c >> 4];
@@ -92,7 +110,8 @@ std::string quote(std::string_view s) {
 }
 
 void Writer::newline_indent() {
-  if (!m_pretty) return;
+  if (!m_pretty)
+    return;
   m_out += '\n';
   m_out.append(m_has_items.size() * 2, ' ');
 }
@@ -102,8 +121,10 @@ void Writer::before_value() {
     m_after_key = false;
     return;
   }
-  if (m_has_items.empty()) return;
-  if (m_has_items.back()) m_out += ',';
+  if (m_has_items.empty())
+    return;
+  if (m_has_items.back())
+    m_out += ',';
   m_has_items.back() = true;
   newline_indent();
 }
@@ -117,7 +138,8 @@ void Writer::begin_object() {
 void Writer::end_object() {
   bool had = m_has_items.back();
   m_has_items.pop_back();
-  if (had) newline_indent();
+  if (had)
+    newline_indent();
   m_out += '}';
 }
 
@@ -130,12 +152,14 @@ void Writer::begin_array() {
 void Writer::end_array() {
   bool had = m_has_items.back();
   m_has_items.pop_back();
-  if (had) newline_indent();
+  if (had)
+    newline_indent();
   m_out += ']';
 }
 
 void Writer::key(std::string_view k) {
-  if (m_has_items.back()) m_out += ',';
+  if (m_has_items.back())
+    m_out += ',';
   m_has_items.back() = true;
   newline_indent();
   append_quoted(m_out, k);
@@ -175,15 +199,28 @@ void Writer::null() {
 
 void Writer::value(const Value &v) {
   switch (v.type()) {
-  case Value::Type::Null: null(); break;
-  case Value::Type::Bool: boolean(v.as_bool()); break;
-  case Value::Type::UInt: uint(v.as_uint()); break;
-  case Value::Type::Int: sint(v.as_int()); break;
-  case Value::Type::Float: number(v.as_float()); break;
-  case Value::Type::String: string(v.as_string()); break;
+  case Value::Type::Null:
+    null();
+    break;
+  case Value::Type::Bool:
+    boolean(v.as_bool());
+    break;
+  case Value::Type::UInt:
+    uint(v.as_uint());
+    break;
+  case Value::Type::Int:
+    sint(v.as_int());
+    break;
+  case Value::Type::Float:
+    number(v.as_float());
+    break;
+  case Value::Type::String:
+    string(v.as_string());
+    break;
   case Value::Type::Array:
     begin_array();
-    for (const auto &item : v.as_array()) value(item);
+    for (const auto &item : v.as_array())
+      value(item);
     end_array();
     break;
   case Value::Type::Object:

@@ -65,6 +65,7 @@ bool is_web_browser(GAppInfo *info) {
 void child_setup(gpointer) {
   std::signal(SIGPIPE, SIG_DFL);
   setsid();
+  restore_descriptor_limit();
 }
 
 struct Launch {

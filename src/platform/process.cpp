@@ -5,7 +5,8 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <spawn.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,18 +29,76 @@ struct Fds {
   }
 };
 
-struct Actions {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
-  Actions() {
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attr);
-  }
-  ~Actions() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-  }
+// All the child needs, made ready by the parent: the child shares our memory until it execs,
+// so it only makes system calls (no allocation, no lock).
+struct Plan {
+  const char *path;
+  char *const *argv;
+  char *const *envp;
+  const char *directory = nullptr;
+  int source[3] = {-1, -1, -1}; // what becomes 0, 1, 2; -1 keeps ours
+  bool null[3] = {false, false, false};
+  const rlimit *limit = nullptr;
+  int error = 0; // errno of the step that failed, set by the child
 };
+
+// The child's code is left out of the address sanitizer, here and below: its stack frames would
+// mark our thread's stack memory as guard zones for good, since the child never returns.
+[[noreturn, gnu::no_sanitize_address]] void child_failed(Plan &plan) {
+  plan.error = errno;
+  ::_exit(127);
+}
+
+// The child: caught signals back to their defaults (so no handler of ours runs here once the
+// mask opens) and SIGPIPE too, its own session, its three standard descriptors and no other, the
+// descriptor limit the program started with, the working directory, an empty mask, then exec.
+[[gnu::no_sanitize_address]] int child_main(void *arg) {
+  Plan &plan = *static_cast<Plan *>(arg);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    struct sigaction action {};
+    if (sig == SIGKILL || sig == SIGSTOP || ::sigaction(sig, nullptr, &action) != 0)
+      continue;
+    if (action.sa_handler == SIG_DFL || (action.sa_handler == SIG_IGN && sig != SIGPIPE))
+      continue;
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    ::sigaction(sig, &defaults, nullptr);
+  }
+  if (::setsid() < 0)
+    child_failed(plan);
+  for (int i = 0; i < 3; ++i) {
+    if (plan.null[i]) {
+      plan.source[i] = ::open("/dev/null", (i == 0 ? O_RDONLY : O_WRONLY) | O_CLOEXEC);
+      if (plan.source[i] < 0)
+        child_failed(plan);
+    }
+    // Above 2, so that no dup2 below overwrites a source still to be placed.
+    if (plan.source[i] >= 0 && plan.source[i] < 3 &&
+        (plan.source[i] = ::fcntl(plan.source[i], F_DUPFD_CLOEXEC, 3)) < 0)
+      child_failed(plan);
+  }
+  for (int i = 0; i < 3; ++i)
+    if (plan.source[i] >= 0 && ::dup2(plan.source[i], i) < 0)
+      child_failed(plan);
+  // Descriptors other libraries opened without O_CLOEXEC stay ours as well.
+  if (::close_range(3, ~0U, 0) != 0) {
+    if (errno != ENOSYS)
+      child_failed(plan);
+    rlimit open{};
+    ::getrlimit(RLIMIT_NOFILE, &open);
+    for (rlim_t fd = 3; fd < open.rlim_cur; ++fd)
+      ::close(static_cast<int>(fd));
+  }
+  if (plan.limit && ::setrlimit(RLIMIT_NOFILE, plan.limit) != 0)
+    child_failed(plan);
+  if (plan.directory && ::chdir(plan.directory) != 0)
+    child_failed(plan);
+  sigset_t empty;
+  sigemptyset(&empty);
+  ::sigprocmask(SIG_SETMASK, &empty, nullptr);
+  ::execve(plan.path, plan.argv, plan.envp);
+  child_failed(plan);
+}
 
 } // namespace
 
@@ -62,49 +121,40 @@ Result<Child> spawn(const SpawnRequest &request) {
       return fail(os_error_text(errno));
   }
 
-  Actions a;
-  for (int i = 0; i < 3; ++i) {
-    int rc = 0;
-    if (modes[i] == Stdio::Null) {
-      rc = posix_spawn_file_actions_addopen(&a.actions, i, "/dev/null",
-                                            i == 0 ? O_RDONLY : O_WRONLY, 0);
-    } else if (modes[i] == Stdio::Pipe) {
-      int child_end = i == 0 ? fds.fd[0] : fds.fd[2 * i + 1];
-      rc = posix_spawn_file_actions_adddup2(&a.actions, child_end, i);
-    }
-    if (rc != 0)
-      return fail(os_error_text(rc));
-  }
-  // Descriptors other libraries opened without O_CLOEXEC stay ours as well.
-  if (int rc = posix_spawn_file_actions_addclosefrom_np(&a.actions, 3); rc != 0)
-    return fail(os_error_text(rc));
-  if (request.working_directory) {
-    if (int rc =
-            posix_spawn_file_actions_addchdir_np(&a.actions, request.working_directory->c_str());
-        rc != 0)
-      return fail(os_error_text(rc));
-  }
-
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigset_t empty;
-  sigemptyset(&empty);
-  posix_spawnattr_setsigdefault(&a.attr, &defaults);
-  posix_spawnattr_setsigmask(&a.attr, &empty);
-  posix_spawnattr_setflags(&a.attr,
-                           POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
   std::vector<char *> argv;
   argv.push_back(const_cast<char *>(request.program.c_str()));
   for (const auto &arg : request.args)
     argv.push_back(const_cast<char *>(arg.c_str()));
   argv.push_back(nullptr);
 
-  pid_t pid = -1;
-  int rc = posix_spawn(&pid, program->c_str(), &a.actions, &a.attr, argv.data(), environ);
-  if (rc != 0)
-    return fail(os_error_text(rc));
+  Plan plan;
+  plan.path = program->c_str();
+  plan.argv = argv.data();
+  plan.envp = environ;
+  if (request.working_directory)
+    plan.directory = request.working_directory->c_str();
+  for (int i = 0; i < 3; ++i) {
+    plan.null[i] = modes[i] == Stdio::Null;
+    if (modes[i] == Stdio::Pipe)
+      plan.source[i] = i == 0 ? fds.fd[0] : fds.fd[2 * i + 1];
+  }
+  plan.limit = original_descriptor_limit();
+
+  // posix_spawn cannot set a resource limit, so the child is a vfork-style clone of our own. It
+  // runs on this array while this thread, suspended until the child execs, does not use it.
+  alignas(64) char stack[32 * 1024];
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  pid_t pid = ::clone(child_main, stack + sizeof stack, CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
+  int clone_error = errno;
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  if (pid < 0)
+    return fail(os_error_text(clone_error));
+  if (plan.error != 0) {
+    (void)wait_exit(pid); // it ended before exec
+    return fail(os_error_text(plan.error));
+  }
 
   Child child;
   child.pid = pid;

@@ -1,4 +1,4 @@
-// Starting programs: posix_spawn with an argv array (no shell of ours ever reads the arguments),
+// Starting programs: an argv array (no shell of ours ever reads the arguments),
 // the program search, children in their own session with SIGPIPE back at its default, O_CLOEXEC
 // pipes and no other descriptor of ours passed on. Every child is reaped by its starter.
 #pragma once
@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -17,6 +18,15 @@ namespace tsl::platform {
 
 // Called once at start (and by tests): a write to a closed pipe is an error value, not a signal.
 void ignore_sigpipe();
+
+// Called once at start, before any child: the soft limit on open descriptors goes up to the hard
+// one (thousands of runs at once each hold a few), and every child gets the old soft limit back,
+// as programs that use select() need.
+Result<void> raise_descriptor_limit();
+// The limit the program started with, once it was raised (nullptr before).
+const rlimit *original_descriptor_limit();
+// For a child that others start (GLib): between fork and exec, async-signal-safe.
+void restore_descriptor_limit();
 
 // A bare name is looked for in the running executable's own directory, then in each absolute
 // PATH entry in order (never the current directory); a name holding a slash is taken as it is.

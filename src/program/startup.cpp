@@ -1,6 +1,7 @@
 #include "program/startup.h"
 
 #include "anchor/anchor_window.h"
+#include "core/log.h"
 #include "desktop/invoke_key.h"
 #include "desktop/services/services.h"
 #include "desktop/tray_icon.h"
@@ -90,6 +91,9 @@ Result<void> setup(Application &app) {
 int run(int argc, char **argv) {
   // A widget's process that closes its pipe early must not end the whole program.
   platform::ignore_sigpipe();
+  // Room for thousands of runs and monitors at once; children get the old limit back.
+  if (auto raised = platform::raise_descriptor_limit(); !raised)
+    log_line("The limit on open files stays as it was: " + raised.error());
   Builder builder = make_builder();
   AppContext config = build_config_on_thread();
   Application app(std::move(builder), std::move(config),

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -78,6 +80,12 @@ TEST_F(RunCommand, CollectsOutputAndExitCodes) {
   r = run(R"({"shell":"sh","command":"printf 'a\\377b'"})");
   EXPECT_EQ(r.out, "a\xEF\xBF\xBD"
                    "b");
+
+  // Far more than a pipe holds, on both pipes.
+  r = run(R"({"shell":"sh","command":"head -c 1000000 /dev/zero | tr '\\0' a; )"
+          R"(head -c 300000 /dev/zero | tr '\\0' b >&2"})");
+  EXPECT_TRUE(r.out == std::string(1000000, 'a')) << r.out.size();
+  EXPECT_TRUE(r.err == std::string(300000, 'b')) << r.err.size();
 
   // Standard input is the null device: a read ends at once.
   r = run(R"({"shell":"sh","command":"cat; echo done"})");
@@ -171,6 +179,49 @@ TEST_F(RunCommand, ATimeOutAnswersAtOnceLeavesTheProcessRunningAndKeepsItsBatchF
   EXPECT_TRUE(r.success);
 }
 
+// A reply that notes when it was given.
+class TimedReply : public CapturedReply {
+public:
+  void resolve(std::string text) override {
+    at = std::chrono::steady_clock::now();
+    CapturedReply::resolve(std::move(text));
+  }
+  void reject(std::string text) override {
+    at = std::chrono::steady_clock::now();
+    CapturedReply::reject(std::move(text));
+  }
+  std::chrono::steady_clock::time_point at;
+};
+
+TEST_F(RunCommand, RunsHoldNoWorkerAndEachAnswersAtItsOwnTimeOut) {
+  // One worker for every command: a run that held it while its process runs keeps the rest waiting.
+  Bench one(1);
+  struct Sent {
+    std::shared_ptr<TimedReply> reply;
+    std::chrono::steady_clock::time_point at;
+  };
+  std::vector<Sent> sent;
+  for (int i = 0; i < 12; ++i) {
+    auto reply = std::make_shared<TimedReply>();
+    auto args = json::parse(R"({"shell":"sh","command":"sleep 4","timeoutSeconds":1})",
+                            json::Mode::Arguments);
+    commands::Call call{"execute_command", *args, "main",
+                        std::make_shared<commands::Answer>(reply)};
+    sent.push_back({reply, std::chrono::steady_clock::now()});
+    ASSERT_TRUE(one.dispatcher.invoke_handler(call));
+  }
+  for (auto &s : sent) {
+    ASSERT_TRUE(s.reply->wait(std::chrono::seconds(20)));
+    EXPECT_EQ(parse_result(s.reply->text()).error, "Command timed out after 1 seconds");
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(s.reply->at - s.at);
+    EXPECT_GE(took.count(), 1000);
+    EXPECT_LE(took.count(), 3000) << "answered long after its time-out";
+  }
+  // The abandoned runs are reaped once they end.
+  EXPECT_TRUE(children_gone());
+  EXPECT_EQ(child_count(), 0u);
+}
+
 TEST_F(RunCommand, ManyRunsLeaveNoZombieAndNoDescriptor) {
   // Warm up the pool and the io context (its reactor's descriptors are made once, at first use).
   run(R"({"shell":"sh","command":"true"})");
@@ -208,6 +259,61 @@ TEST_F(RunCommand, ChildrenGetDefaultSigpipeAndNoDescriptorOfOurs) {
   r = run(R"({"shell":"sh","command":"ls /proc/$$/fd"})");
   ::close(leaked);
   EXPECT_EQ(r.out, "0\n1\n2\n");
+
+  // No signal blocked, whatever the starting thread has blocked, and SIGPIPE not ignored though
+  // we ignore it. (Seen in a program that is not a shell: a shell clears its mask itself.)
+  sigset_t usr1;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &usr1, nullptr), 0);
+  auto *previous = std::signal(SIGPIPE, SIG_IGN);
+  platform::SpawnRequest request;
+  request.program = "cat";
+  request.args = {"/proc/self/status"};
+  request.out = platform::Stdio::Pipe;
+  auto child = platform::spawn(request);
+  ASSERT_EQ(pthread_sigmask(SIG_UNBLOCK, &usr1, nullptr), 0);
+  std::signal(SIGPIPE, previous);
+  ASSERT_TRUE(child) << child.error();
+  std::string status;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(child->out, buffer, sizeof buffer)) > 0;)
+    status.append(buffer, static_cast<std::size_t>(n));
+  ::close(child->out);
+  EXPECT_EQ(platform::wait_exit(child->pid).value(), 0);
+  EXPECT_NE(status.find("SigBlk:\t0000000000000000\n"), std::string::npos) << status;
+  // SIGPIPE, which the program ignores, is back to its default; what the program itself was
+  // started with ignored stays as it came.
+  auto ignored_at = status.find("SigIgn:\t");
+  ASSERT_NE(ignored_at, std::string::npos) << status;
+  const auto ignored = std::stoull(status.substr(ignored_at + 8, 16), nullptr, 16);
+  EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << status;
+}
+
+TEST_F(RunCommand, ChildrenGetTheDescriptorLimitTheProgramStartedWith) {
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  ASSERT_GT(limit.rlim_max, 600u);
+  // Started with a soft limit below the hard one, as desktop sessions start programs.
+  rlimit low{600, limit.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  ASSERT_TRUE(platform::raise_descriptor_limit());
+  rlimit now{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &now), 0);
+  EXPECT_EQ(now.rlim_cur, limit.rlim_max);
+
+  auto r = run(R"({"shell":"sh","command":"ulimit -n; ulimit -Hn"})");
+  EXPECT_EQ(r.out, "600\n" + std::to_string(limit.rlim_max) + "\n");
+  // A document's handler, which GLib starts.
+  install_standin("limits.sh", "fakeopener");
+  auto doc = action_world().root.path() / "limits.txt";
+  std::ofstream(doc) << "text\n";
+  auto opened = bench.call("open_file", R"({"path":)" + json::quote(doc.string()) + "}");
+  EXPECT_TRUE(opened.ok) << opened.text;
+  auto seen = recorded("fakeopener");
+  install_standin("record.sh", "fakeopener");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], std::vector<std::string>{"600"});
 }
 
 TEST_F(RunCommand, ProgramSearchTakesOwnFolderThenAbsolutePathEntries) {

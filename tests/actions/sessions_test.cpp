@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <utility>
 
 using namespace tsl;
 using namespace tsl::testing;
@@ -109,6 +111,69 @@ TEST_F(Sessions, OutputIsChunkedAndLineEndsBecomeCrLf) {
   EXPECT_EQ(bench.app.events().front().payload.rfind("{\"data\":", 0), 0u);
 }
 
+TEST_F(Sessions, ExitComesAfterEveryOutputOfTheSession) {
+  // Each shell leaves far more in its pipes than one read takes just before it ends.
+  struct Case {
+    const char *id, *command;
+    std::size_t out, err; // how many Z on stdout and Y on stderr
+  };
+  const Case cases[] = {
+      {"order-out", "head -c 100000 /dev/zero | tr '\\0' Z; exit 3", 100000, 0},
+      {"order-err", "head -c 70000 /dev/zero | tr '\\0' Y >&2; exit 3", 0, 70000},
+      {"order-both",
+       "head -c 100000 /dev/zero | tr '\\0' Z; head -c 70000 /dev/zero | tr '\\0' Y >&2; exit 3",
+       100000, 70000},
+  };
+  for (const auto &c : cases)
+    ASSERT_TRUE(start(c.id, "sh", c.command).ok);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(exit_payload(c.id));
+    // What came before the exit event, stream by stream, without the shell's own messages.
+    std::size_t out = 0, err = 0, after_exit = 0;
+    bool exited = false;
+    for (const auto &e : bench.app.events()) {
+      if (e.name != std::string("terminal-output-") + c.id)
+        continue;
+      auto v = json::parse(e.payload, json::Mode::Arguments);
+      auto type = v->find("type")->as_string();
+      if (type == "exit") {
+        EXPECT_EQ(e.payload, R"({"code":3,"success":false,"type":"exit"})");
+        exited = true;
+      } else if (exited) {
+        ++after_exit;
+      } else {
+        auto data = v->find("data")->as_string();
+        (type == "stdout" ? out : err) +=
+            std::count(data.begin(), data.end(), type == "stdout" ? 'Z' : 'Y');
+      }
+    }
+    EXPECT_EQ(after_exit, 0u) << "output events after the exit event";
+    EXPECT_EQ(out, c.out);
+    EXPECT_EQ(err, c.err);
+  }
+}
+
+TEST_F(Sessions, AProgramLeftBehindNeitherHoldsUpTheExitNorSendsAfterIt) {
+  auto done = action_world().root.path() / "left-behind.done";
+  // Writes far more than a pipe holds once the shell has gone, then says it got through.
+  ASSERT_TRUE(start("left", "sh",
+                    "(sleep 0.5; head -c 300000 /dev/zero | tr '\\0' L; touch " + done.string() +
+                        ") & exit 4")
+                  .ok);
+  auto exit = exit_payload("left");
+  ASSERT_TRUE(exit);
+  EXPECT_EQ(*exit, R"({"code":4,"success":false,"type":"exit"})");
+  EXPECT_TRUE(eventually([&] { return fs::exists(done); })) << "its writes were not read";
+  bool exited = false;
+  for (const auto &e : bench.app.events()) {
+    if (e.name != "terminal-output-left")
+      continue;
+    EXPECT_FALSE(exited) << "sent after the exit event: " << e.payload.substr(0, 80);
+    exited = exited || e.payload.find("\"type\":\"exit\"") != std::string::npos;
+  }
+}
+
 TEST_F(Sessions, StartFailuresRejectAndSendNothing) {
   auto a = start("s3", "sh", "true", R"(,"workingDirectory":"/no/such/dir")");
   EXPECT_FALSE(a.ok);
@@ -180,6 +245,48 @@ TEST_F(Sessions, AShellThatDoesNotReadHoldsUpNoOtherSession) {
   ::kill(-pid, SIGKILL);
   ASSERT_TRUE(blocked->wait(10s));
   EXPECT_FALSE(blocked->ok());
+  EXPECT_EQ(blocked->text().rfind("Failed to write to stdin: ", 0), 0u) << blocked->text();
+}
+
+TEST_F(Sessions, RunningShellsAndWaitingWritesHoldNoWorker) {
+  // One worker for every command: a session or a write that held it would stop all the rest.
+  Bench one(1);
+  auto pid_file = action_world().root.path() / "deaf.pid";
+  auto start_in = [&](const std::string &id, const std::string &command) {
+    return one.call("execute_command_stream",
+                    R"({"sessionId":")" + id + R"(","shell":"sh","command":)" +
+                        json::quote(command) + "}",
+                    10s);
+  };
+  ASSERT_TRUE(start_in("deaf", "echo $$ > " + pid_file.string() + "; sleep 600").ok);
+  ASSERT_TRUE(eventually([&] { return fs::exists(pid_file) && fs::file_size(pid_file) > 0; }));
+  pid_t pid = 0;
+  std::ifstream(pid_file) >> pid;
+  ASSERT_GT(pid, 0);
+  // Ends the deaf shell (by its own pid) also when a check below fails, before the pool goes.
+  struct Ender {
+    pid_t pid;
+    void end() { ::kill(-std::exchange(pid, 0), SIGKILL); }
+    ~Ender() {
+      if (pid > 0)
+        end();
+    }
+  } ender{pid};
+
+  auto blocked = one.send("send_terminal_input", R"({"sessionId":"deaf","input":)" +
+                                                     json::quote(std::string(1 << 20, 'x')) + "}");
+  for (int i = 0; i < 3; ++i) {
+    auto id = "next" + std::to_string(i);
+    auto started = start_in(id, "read line; echo got-$line; exit 0");
+    EXPECT_TRUE(started.ok) << started.text;
+    auto typed =
+        one.call("send_terminal_input", R"({"sessionId":")" + id + R"(","input":"word\n"})", 10s);
+    EXPECT_TRUE(typed.ok) << typed.text;
+  }
+  EXPECT_FALSE(blocked->answered());
+
+  ender.end();
+  ASSERT_TRUE(blocked->wait(10s));
   EXPECT_EQ(blocked->text().rfind("Failed to write to stdin: ", 0), 0u) << blocked->text();
 }
 

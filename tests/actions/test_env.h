@@ -49,6 +49,8 @@ bool children_gone(std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 // A dispatcher over the real command table with a fake app, and a way to call it.
 struct Bench {
+  // A pool of so many workers at most: a command that held one while it waits shows.
+  explicit Bench(std::size_t max_workers = 512) : pool(2, max_workers) {}
   FakeApp app{action_world().home / "data"};
   commands::TaskPool pool;
   commands::Dispatcher dispatcher{app, pool, program::command_table()};

@@ -1,10 +1,11 @@
 #include "commands/dispatcher.h"
-#include "json/reader.h"
 #include "support/fake_app.h"
+#include "json/reader.h"
 
 #include <gtest/gtest.h>
 
 #include <latch>
+#include <mutex>
 #include <thread>
 
 using namespace tsl;
@@ -19,7 +20,8 @@ struct Sent {
   bool handled = false;
 };
 
-Sent send(Dispatcher &d, const std::string &name, const std::string &args_json, std::string label = "main") {
+Sent send(Dispatcher &d, const std::string &name, const std::string &args_json,
+          std::string label = "main") {
   Sent s;
   Call call{name, *json::parse(args_json, json::Mode::Arguments), std::move(label),
             std::make_shared<Answer>(s.reply)};
@@ -37,20 +39,27 @@ Sent send_bytes(Dispatcher &d, const std::string &name) {
 // Commands of a test-only table, one per argument kind, answering what they read.
 Result<std::string> echo_kinds(Context &c) {
   auto text = c.args.text("text");
-  if (!text) return std::move(text).take_error();
+  if (!text)
+    return std::move(text).take_error();
   auto number = c.args.number("number");
-  if (!number) return std::move(number).take_error();
+  if (!number)
+    return std::move(number).take_error();
   auto whole = c.args.optional_whole("whole");
-  if (!whole) return std::move(whole).take_error();
+  if (!whole)
+    return std::move(whole).take_error();
   auto flag = c.args.optional_boolean("flag");
-  if (!flag) return std::move(flag).take_error();
+  if (!flag)
+    return std::move(flag).take_error();
   auto list = c.args.optional_text_list("list");
-  if (!list) return std::move(list).take_error();
+  if (!list)
+    return std::move(list).take_error();
   auto map = c.args.optional_text_object("map");
-  if (!map) return std::move(map).take_error();
+  if (!map)
+    return std::move(map).take_error();
   std::string out = "\"" + *text + "|" + std::to_string(*number) + "|" +
-                    (*whole ? std::to_string(**whole) : "-") + "|" + (*flag ? (**flag ? "t" : "f") : "-") +
-                    "|" + (*list ? std::to_string((*list)->size()) : "-") + "|" +
+                    (*whole ? std::to_string(**whole) : "-") + "|" +
+                    (*flag ? (**flag ? "t" : "f") : "-") + "|" +
+                    (*list ? std::to_string((*list)->size()) : "-") + "|" +
                     (*map ? std::to_string((*map)->size()) : "-") + "\"";
   return out;
 }
@@ -64,7 +73,8 @@ Result<std::string> slow(Context &) {
 
 Result<std::string> fast(Context &c) {
   auto v = c.args.text("v");
-  if (!v) return std::move(v).take_error();
+  if (!v)
+    return std::move(v).take_error();
   return "\"" + *v + "\"";
 }
 
@@ -73,19 +83,34 @@ Result<std::string> failing(Context &) { return fail("Failed to do it: because")
 // A started command keeps its answer for the test to give later.
 std::vector<std::shared_ptr<Answer>> g_started;
 
-Result<void> start_later(Context &c) {
+void start_later(Context &c, std::shared_ptr<Answer> answer) {
   auto v = c.args.text("v");
-  if (!v) return std::move(v).take_error();
-  g_started.push_back(c.call.answer);
-  return {};
+  if (!v)
+    return answer->reject(v.error());
+  g_started.push_back(std::move(answer));
+}
+
+// A call whose answer is kept for the test to give, with the time the call arrived.
+struct Held {
+  std::shared_ptr<Answer> answer;
+  std::string v;
+  std::chrono::steady_clock::time_point arrived;
+};
+std::mutex g_held_mutex;
+std::vector<Held> g_held;
+
+void answer_later(Context &c, std::shared_ptr<Answer> answer) {
+  auto v = c.args.text("v");
+  if (!v)
+    return answer->reject(v.error());
+  std::lock_guard lock(g_held_mutex);
+  g_held.push_back({std::move(answer), *v, c.call.arrived});
 }
 
 std::vector<Command> test_table() {
-  return {{"echo_kinds", Run::Sync, echo_kinds},
-          {"slow_async", Run::Async, slow},
-          {"fast_async", Run::Async, fast},
-          {"failing", Run::Sync, failing},
-          {"started", start_later}};
+  return {{"echo_kinds", Run::Sync, echo_kinds},     {"slow_async", Run::Async, slow},
+          {"fast_async", Run::Async, fast},          {"failing", Run::Sync, failing},
+          {"later_async", Run::Async, answer_later}, {"started", Run::Sync, start_later}};
 }
 
 } // namespace
@@ -102,32 +127,39 @@ TEST(Dispatcher, ArgumentKindsAndTheirRejections) {
   const std::string prefix = "invalid args `";
   const Case cases[] = {
       {R"({"text":"a","number":250})", true, "\"a|250.000000|-|-|-|-\""},
-      {R"({"text":"a","number":2.5,"whole":0,"flag":true,"list":["x",""],"map":{"k":"v"},"extra":[1]})", true,
-       "\"a|2.500000|0|t|2|1\""},
+      {R"({"text":"a","number":2.5,"whole":0,"flag":true,"list":["x",""],"map":{"k":"v"},"extra":[1]})",
+       true, "\"a|2.500000|0|t|2|1\""},
       {R"({"text":"a","number":1,"whole":null,"flag":null,"list":null,"map":null})", true,
        "\"a|1.000000|-|-|-|-\""},
       {R"({"number":1})", false,
-       "invalid args `text` for command `echo_kinds`: command echo_kinds missing required key text"},
+       "invalid args `text` for command `echo_kinds`: command echo_kinds missing required key "
+       "text"},
       {R"({"text":null,"number":1})", false,
        "invalid args `text` for command `echo_kinds`: invalid type: null, expected a string"},
       {R"({"text":5,"number":1})", false,
-       "invalid args `text` for command `echo_kinds`: invalid type: integer `5`, expected a string"},
+       "invalid args `text` for command `echo_kinds`: invalid type: integer `5`, expected a "
+       "string"},
       {R"({"text":"a","number":"1"})", false,
        "invalid args `number` for command `echo_kinds`: invalid type: string \"1\", expected f64"},
       {R"({"text":"a","number":1,"whole":2.5})", false,
-       "invalid args `whole` for command `echo_kinds`: invalid type: floating point `2.5`, expected u64"},
+       "invalid args `whole` for command `echo_kinds`: invalid type: floating point `2.5`, "
+       "expected u64"},
       {R"({"text":"a","number":1,"whole":-1})", false,
        "invalid args `whole` for command `echo_kinds`: invalid value: integer `-1`, expected u64"},
       {R"({"text":"a","number":1,"whole":18446744073709551616})", false,
-       "invalid args `whole` for command `echo_kinds`: invalid type: floating point `1.8446744073709552e19`, expected u64"},
+       "invalid args `whole` for command `echo_kinds`: invalid type: floating point "
+       "`1.8446744073709552e19`, expected u64"},
       {R"({"text":"a","number":1,"flag":1})", false,
-       "invalid args `flag` for command `echo_kinds`: invalid type: integer `1`, expected a boolean"},
+       "invalid args `flag` for command `echo_kinds`: invalid type: integer `1`, expected a "
+       "boolean"},
       {R"({"text":"a","number":1,"list":["x",3]})", false,
-       "invalid args `list` for command `echo_kinds`: invalid type: integer `3`, expected a string"},
+       "invalid args `list` for command `echo_kinds`: invalid type: integer `3`, expected a "
+       "string"},
       {R"({"text":"a","number":1,"map":{"k":null}})", false,
        "invalid args `map` for command `echo_kinds`: invalid type: null, expected a string"},
       {R"(["a",1])", false,
-       "invalid args `text` for command `echo_kinds`: command echo_kinds missing required key text"},
+       "invalid args `text` for command `echo_kinds`: command echo_kinds missing required key "
+       "text"},
       {R"({"text":"first","number":1,"text":"last"})", true, "\"last|1.000000|-|-|-|-\""},
   };
   for (const auto &c : cases) {
@@ -138,8 +170,9 @@ TEST(Dispatcher, ArgumentKindsAndTheirRejections) {
     EXPECT_EQ(s.reply->text(), c.answer) << c.args;
   }
   auto bytes = send_bytes(d, "echo_kinds");
-  EXPECT_EQ(bytes.reply->text(), "invalid args `text` for command `echo_kinds`: command echo_kinds "
-                                 "expected a value for key text but the IPC call used a bytes payload");
+  EXPECT_EQ(bytes.reply->text(),
+            "invalid args `text` for command `echo_kinds`: command echo_kinds "
+            "expected a value for key text but the IPC call used a bytes payload");
 }
 
 TEST(Dispatcher, UnknownNamesAreLeftToTheShell) {
@@ -192,10 +225,12 @@ TEST(Dispatcher, StartedCommandsAnswerWhenTheirWorkEndsAndHoldNoPoolThread) {
   EXPECT_TRUE(g_started.empty());
 
   std::vector<Sent> sent;
-  for (int i = 0; i < 3; ++i) sent.push_back(send(d, "started", R"({"v":"x"})"));
+  for (int i = 0; i < 3; ++i)
+    sent.push_back(send(d, "started", R"({"v":"x"})"));
   ASSERT_EQ(g_started.size(), 3u);
   EXPECT_EQ(pool.worker_count(), 0u);
-  for (auto &s : sent) EXPECT_FALSE(s.reply->answered());
+  for (auto &s : sent)
+    EXPECT_FALSE(s.reply->answered());
   std::thread([] { g_started[1]->resolve("\"done\""); }).join();
   EXPECT_EQ(sent[1].reply->text(), "\"done\"");
   EXPECT_FALSE(sent[0].reply->answered());
@@ -205,3 +240,44 @@ TEST(Dispatcher, StartedCommandsAnswerWhenTheirWorkEndsAndHoldNoPoolThread) {
   EXPECT_FALSE(sent[0].reply->ok());
   g_started.clear();
 }
+namespace {
+
+TEST(Dispatcher, AnsweringBodiesAnswerLaterAndHoldNoWorkerMeanwhile) {
+  FakeApp app("/nonexistent");
+  TaskPool pool(1, 1);
+  Dispatcher d(app, pool, test_table());
+  // Both calls wait behind a task that holds the only worker.
+  std::latch release(1);
+  g_release = &release;
+  auto slow = send(d, "slow_async", "{}");
+  auto kept = send(d, "later_async", R"({"v":"one"})");
+  auto sent = std::chrono::steady_clock::now();
+  auto refused = send(d, "later_async", "{}");
+  release.count_down();
+  ASSERT_TRUE(refused.reply->wait());
+  EXPECT_FALSE(refused.reply->ok());
+  EXPECT_EQ(
+      refused.reply->text(),
+      "invalid args `v` for command `later_async`: command later_async missing required key v");
+
+  // The kept call's body has returned: the worker is free, and the call is not answered yet.
+  auto fast = send(d, "fast_async", R"({"v":"quick"})");
+  ASSERT_TRUE(fast.reply->wait());
+  EXPECT_FALSE(kept.reply->answered());
+  Held held;
+  {
+    std::lock_guard lock(g_held_mutex);
+    ASSERT_EQ(g_held.size(), 1u);
+    held = std::move(g_held.front());
+    g_held.clear();
+  }
+  EXPECT_EQ(held.v, "one");
+  // The call's arrival, not the start of its body after the wait.
+  EXPECT_LE(held.arrived, sent);
+  std::thread([&] { held.answer->resolve("\"late\""); }).join();
+  ASSERT_TRUE(kept.reply->answered());
+  EXPECT_TRUE(kept.reply->ok());
+  EXPECT_EQ(kept.reply->text(), "\"late\"");
+}
+
+} // namespace

@@ -22,7 +22,8 @@ TEST(TaskPool, BlockingTasksRunSideBySide) {
       ++done;
     });
   }
-  while (done.load() < n) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (done.load() < n)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_GE(pool.worker_count(), 1u);
 }
 
@@ -71,4 +72,41 @@ TEST(TaskPool, ItsThreadsHaveEndedWhenItIsGone) {
   }
   EXPECT_EQ(made.load(), 4);
   EXPECT_EQ(ended.load(), 4);
+}
+
+TEST(TaskPool, ShortTasksInABurstShareAFewWorkersAndBlockedOnesAreMadeUpFor) {
+  {
+    // Two workers may start at once: a burst of short tasks is not worth a thread each.
+    TaskPool pool(1, 512, 2);
+    constexpr int n = 200;
+    std::atomic<int> done{0};
+    std::atomic<std::size_t> peak{0};
+    for (int i = 0; i < n; ++i)
+      pool.post([&] {
+        auto now = pool.worker_count();
+        for (auto seen = peak.load(); now > seen && !peak.compare_exchange_weak(seen, now);) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ++done;
+      });
+    while (done.load() < n)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_LE(peak.load(), 16u);
+  }
+  {
+    // One worker may start at once, yet tasks that all wait for each other still run side by side.
+    TaskPool pool(1, 512, 1);
+    constexpr int n = 64;
+    std::latch all_started(n);
+    std::atomic<int> done{0};
+    for (int i = 0; i < n; ++i)
+      pool.post([&] {
+        all_started.count_down();
+        all_started.wait();
+        ++done;
+      });
+    while (done.load() < n)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(pool.worker_count(), std::size_t(n));
+  }
 }

@@ -14,13 +14,24 @@ TEST(JsonNumbers, LayoutIsShortestRoundTripWithPlainRange) {
     const char *text;
   };
   const Case cases[] = {
-      {10.0, "10.0"},        {0.5, "0.5"},          {1.0, "1.0"},
-      {0.00001, "0.00001"},  {1e-7, "1e-7"},        {1.5e-7, "1.5e-7"},
-      {1e16, "1e16"},        {9999999999999998.0, "9999999999999998.0"},
-      {0.0, "0.0"},          {-0.0, "-0.0"},        {-2.25, "-2.25"},
-      {123456.789, "123456.789"}, {1.7976931348623157e308, "1.7976931348623157e308"},
-      {5e-324, "5e-324"},    {0.1 + 0.2, "0.30000000000000004"}, {-1e21, "-1e21"},
-      {std::numeric_limits<double>::infinity(), "null"}, {std::nan(""), "null"},
+      {10.0, "10.0"},
+      {0.5, "0.5"},
+      {1.0, "1.0"},
+      {0.00001, "0.00001"},
+      {1e-7, "1e-7"},
+      {1.5e-7, "1.5e-7"},
+      {1e16, "1e16"},
+      {9999999999999998.0, "9999999999999998.0"},
+      {0.0, "0.0"},
+      {-0.0, "-0.0"},
+      {-2.25, "-2.25"},
+      {123456.789, "123456.789"},
+      {1.7976931348623157e308, "1.7976931348623157e308"},
+      {5e-324, "5e-324"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {-1e21, "-1e21"},
+      {std::numeric_limits<double>::infinity(), "null"},
+      {std::nan(""), "null"},
   };
   for (const auto &c : cases) {
     std::string out;
@@ -40,11 +51,16 @@ TEST(JsonNumbers, WholeNumbersStayApartFromFloats) {
     Value::Type type;
   };
   const Case cases[] = {
-      {"12", Value::Type::UInt},          {"18446744073709551615", Value::Type::UInt},
-      {"18446744073709551616", Value::Type::Float}, {"-1", Value::Type::Int},
-      {"-9223372036854775808", Value::Type::Int},   {"-9223372036854775809", Value::Type::Float},
-      {"12.0", Value::Type::Float},       {"1e2", Value::Type::Float},
-      {"-0", Value::Type::Float},         {"1E+2", Value::Type::Float},
+      {"12", Value::Type::UInt},
+      {"18446744073709551615", Value::Type::UInt},
+      {"18446744073709551616", Value::Type::Float},
+      {"-1", Value::Type::Int},
+      {"-9223372036854775808", Value::Type::Int},
+      {"-9223372036854775809", Value::Type::Float},
+      {"12.0", Value::Type::Float},
+      {"1e2", Value::Type::Float},
+      {"-0", Value::Type::Float},
+      {"1E+2", Value::Type::Float},
   };
   for (const auto &c : cases) {
     auto v = parse(c.text);
@@ -91,7 +107,8 @@ TEST(JsonReader, RefusesMalformedTextWithLineAndColumn) {
       {"[NaN]", "expected value at line 1 column 2"},
       {"1e400", "number out of range at line 1 column 5"},
       {"01", "invalid number at line 1 column 2"},
-      {"\"a\tb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+      {"\"a\tb\"",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
       {"\"\\ud800\"", "lone leading surrogate in hex escape at line 1 column 7"},
       {"\"\xff\"", "invalid unicode code point at line 1 column 2"},
       {"[1 2]", "expected `,` or `]` at line 1 column 4"},
@@ -136,23 +153,25 @@ TEST(JsonReader, PositionsPointAfterEachValue) {
 }
 
 TEST(JsonWriter, PrettyAndCompactLayouts) {
-  auto v = parse(R"({"id":"w","widgets":[],"layout":{"type":"grid","zoom":1.0},"list":[1,{}],"n":null})");
+  auto v = parse(
+      R"({"id":"w","widgets":[],"layout":{"type":"grid","zoom":1.0},"list":[1,{}],"n":null})");
   ASSERT_TRUE(v.ok());
-  EXPECT_EQ(write(*v, Writer::Style::Compact),
-            R"({"id":"w","widgets":[],"layout":{"type":"grid","zoom":1.0},"list":[1,{}],"n":null})");
+  EXPECT_EQ(
+      write(*v, Writer::Style::Compact),
+      R"({"id":"w","widgets":[],"layout":{"type":"grid","zoom":1.0},"list":[1,{}],"n":null})");
   EXPECT_EQ(write(*v, Writer::Style::Pretty), "{\n"
-                                               "  \"id\": \"w\",\n"
-                                               "  \"widgets\": [],\n"
-                                               "  \"layout\": {\n"
-                                               "    \"type\": \"grid\",\n"
-                                               "    \"zoom\": 1.0\n"
-                                               "  },\n"
-                                               "  \"list\": [\n"
-                                               "    1,\n"
-                                               "    {}\n"
-                                               "  ],\n"
-                                               "  \"n\": null\n"
-                                               "}");
+                                              "  \"id\": \"w\",\n"
+                                              "  \"widgets\": [],\n"
+                                              "  \"layout\": {\n"
+                                              "    \"type\": \"grid\",\n"
+                                              "    \"zoom\": 1.0\n"
+                                              "  },\n"
+                                              "  \"list\": [\n"
+                                              "    1,\n"
+                                              "    {}\n"
+                                              "  ],\n"
+                                              "  \"n\": null\n"
+                                              "}");
   EXPECT_EQ(write(Value::array(), Writer::Style::Pretty), "[]");
 }
 

@@ -1,7 +1,7 @@
 #include "commands/dispatcher.h"
+#include "main_window/window_lookup.h"
 #include "program/command_table.h"
 #include "support/fake_app.h"
-#include "main_window/window_lookup.h"
 #include "json/reader.h"
 
 #include <gtest/gtest.h>

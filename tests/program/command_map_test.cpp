@@ -22,11 +22,13 @@ TEST(CommandMap, PagesAndNativeTableHoldTheSameNames) {
 
   std::set<std::string> pages;
   std::regex quoted("\"([a-z_]+)\"");
-  for (auto it = std::sregex_iterator(list.begin(), list.end(), quoted); it != std::sregex_iterator(); ++it)
+  for (auto it = std::sregex_iterator(list.begin(), list.end(), quoted);
+       it != std::sregex_iterator(); ++it)
     pages.insert((*it)[1]);
 
   std::set<std::string> native;
-  for (const auto &command : tsl::program::command_table()) native.insert(std::string(command.name));
+  for (const auto &command : tsl::program::command_table())
+    native.insert(std::string(command.name));
 
   EXPECT_EQ(pages, native);
 }

@@ -190,8 +190,11 @@ const std::set<std::string> without_arguments = {
     "load_stats",      "get_stats_file_path"};
 
 // Commands of other areas without arguments, tested there.
-const std::set<std::string> other_areas = {"minimize_to_tray", "show_from_tray",
-                                           "open_main_window", "quit_app", "select_file",
+const std::set<std::string> other_areas = {"minimize_to_tray",
+                                           "show_from_tray",
+                                           "open_main_window",
+                                           "quit_app",
+                                           "select_file",
                                            "get_installed_browsers",
                                            "show_quick_access_window_command",
                                            "hide_anchor_quick_access",

@@ -20,9 +20,15 @@ class FakeWindow : public Window {
 public:
   explicit FakeWindow(std::string label) : m_label(std::move(label)) {}
   const std::string &label() const override { return m_label; }
-  Result<void> show() override { return record("show", [&] { visible = true; }); }
-  Result<void> hide() override { return record("hide", [&] { visible = false; }); }
-  Result<void> set_focus() override { return record("focus", [&] { focused = true; }); }
+  Result<void> show() override {
+    return record("show", [&] { visible = true; });
+  }
+  Result<void> hide() override {
+    return record("hide", [&] { visible = false; });
+  }
+  Result<void> set_focus() override {
+    return record("focus", [&] { focused = true; });
+  }
   Result<void> set_skip_taskbar(bool skip) override {
     return record(skip ? "skip_taskbar" : "join_taskbar", [&] { skip_taskbar = skip; });
   }
@@ -31,15 +37,18 @@ public:
     return record("eval", [&] { scripts.push_back(script); });
   }
   Result<Point> outer_position() override {
-    if (failure) return fail(*failure);
+    if (failure)
+      return fail(*failure);
     return position;
   }
   Result<Size> outer_size() override {
-    if (failure) return fail(*failure);
+    if (failure)
+      return fail(*failure);
     return Size{size.width + 2 * frame, size.height + 2 * frame};
   }
   Result<Size> inner_size() override {
-    if (failure) return fail(*failure);
+    if (failure)
+      return fail(*failure);
     return size;
   }
   Result<void> set_position(Point p) override {
@@ -49,11 +58,13 @@ public:
     return record("set_size", [&] { size = s; });
   }
   Result<bool> is_focused() override {
-    if (failure) return fail(*failure);
+    if (failure)
+      return fail(*failure);
     return focused;
   }
   Result<std::optional<Monitor>> current_monitor() override {
-    if (failure) return fail(*failure);
+    if (failure)
+      return fail(*failure);
     return monitor;
   }
   Result<void> set_shape(int32_t x, int32_t y, int32_t width, int32_t height) override {
@@ -67,7 +78,7 @@ public:
   Size size{800, 600};
   uint32_t frame = 0; // border width added to the outer size
   std::optional<Monitor> monitor;
-  std::optional<WindowSpec> spec; // when built by create_window
+  std::optional<WindowSpec> spec;              // when built by create_window
   std::optional<std::array<int32_t, 4>> shape; // x, y, width, height of the last set_shape
   std::vector<std::string> operations;
   std::vector<std::string> scripts;
@@ -78,8 +89,10 @@ public:
 
 private:
   template <class F> Result<void> record(const char *what, F apply) {
-    if (failure) return fail(*failure);
-    if (fail_at && *fail_at == what) return fail(*fail_at + " failed");
+    if (failure)
+      return fail(*failure);
+    if (fail_at && *fail_at == what)
+      return fail(*fail_at + " failed");
     operations.push_back(what);
     apply();
     return {};
@@ -97,7 +110,8 @@ public:
   explicit FakeApp(std::filesystem::path data_dir) : m_data_dir(std::move(data_dir)) {}
 
   Result<std::filesystem::path> data_dir() const override {
-    if (m_data_dir.empty()) return fail("unknown path");
+    if (m_data_dir.empty())
+      return fail("unknown path");
     return m_data_dir;
   }
   Window *window(std::string_view label) override {
@@ -106,7 +120,8 @@ public:
   }
   Result<void> emit(std::string_view event, std::string payload_json) override {
     auto ok = check_event_name(event);
-    if (!ok) return ok;
+    if (!ok)
+      return ok;
     std::lock_guard lock(m_mutex);
     m_events.push_back({std::string(event), std::move(payload_json)});
     m_changed.notify_all();
@@ -115,7 +130,8 @@ public:
   void exit(int code) override { exit_code = code; }
   Result<Window *> create_window(const WindowSpec &spec) override {
     auto ok = check_new_window_label(spec.label, windows.count(spec.label) != 0);
-    if (!ok) return std::move(ok).take_error();
+    if (!ok)
+      return std::move(ok).take_error();
     auto &w = add_window(spec.label);
     w.spec = spec;
     w.visible = spec.visible;
@@ -124,7 +140,8 @@ public:
     return static_cast<Window *>(&w);
   }
   std::optional<Monitor> primary_monitor() override {
-    if (all_monitors.empty()) return std::nullopt;
+    if (all_monitors.empty())
+      return std::nullopt;
     return all_monitors.front();
   }
   std::vector<Monitor> monitors() override { return all_monitors; }
@@ -149,7 +166,7 @@ public:
 
   std::map<std::string, std::unique_ptr<FakeWindow>> windows;
   std::optional<int> exit_code;
-  std::vector<Monitor> all_monitors; // the first one is the primary
+  std::vector<Monitor> all_monitors;      // the first one is the primary
   std::optional<std::string> chosen_file; // what the file dialog answers; none is a cancel
   std::vector<std::string> dialog_titles;
 

@@ -11,6 +11,10 @@ export interface EventMap {
   "window:focus-changed": boolean;
   /** Progress of a download, sent only to the window that asked for it. */
   "update-download": UpdateDownloadEvent;
+  /** A download this page started was saved: the file's path. */
+  "download-finished": string;
+  /** A download this page started was not saved: the error text. */
+  "download-failed": string;
   [sessionEvent: `terminal-output-${string}`]: TerminalOutput;
 }
 

@@ -11,14 +11,24 @@ describe("dialog", () => {
   it("opens with the defaults of each kind and answers the caller once", async () => {
     const dialog = createDialog();
     const answer = dialog.showConfirm("Delete?");
-    expect(dialog.dialogState).toMatchObject({ isOpen: true, type: "confirm", title: "Confirm", kind: "warning" });
+    expect(dialog.dialogState).toMatchObject({
+      isOpen: true,
+      type: "confirm",
+      title: "Confirm",
+      kind: "warning",
+    });
     dialog.closeDialog(true);
     await expect(answer).resolves.toBe(true);
     expect(dialog.dialogState.isOpen).toBe(false);
     expect(dialog.dialogState.message).toBe("Delete?");
 
     const prompt = dialog.showPrompt("Name?");
-    expect(dialog.dialogState).toMatchObject({ type: "prompt", title: "Input", kind: "info", defaultValue: "" });
+    expect(dialog.dialogState).toMatchObject({
+      type: "prompt",
+      title: "Input",
+      kind: "info",
+      defaultValue: "",
+    });
     dialog.closeDialog("typed");
     await expect(prompt).resolves.toBe("typed");
   });
@@ -32,7 +42,11 @@ describe("dialog", () => {
     const earlier = show(dialog);
     const later = dialog.showAlert("replacement", "Oops");
     await expect(earlier).resolves.toBe(cancelValue);
-    expect(dialog.dialogState).toMatchObject({ isOpen: true, type: "alert", message: "replacement" });
+    expect(dialog.dialogState).toMatchObject({
+      isOpen: true,
+      type: "alert",
+      message: "replacement",
+    });
     dialog.closeDialog(undefined);
     await expect(later).resolves.toBeUndefined();
   });
@@ -99,10 +113,27 @@ describe("help tooltips", () => {
   });
 
   it.each([
-    { name: "below and centred", rect: { top: 100, bottom: 140, left: 400, width: 100 }, at: { top: 152, left: 290 } },
-    { name: "pulled in from the right edge", rect: { top: 100, bottom: 140, left: 950, width: 40 }, at: { top: 152, left: 664 } },
-    { name: "kept off the left edge", rect: { top: 100, bottom: 140, left: 0, width: 20 }, at: { top: 16, left: 16 }, height: 200 },
-    { name: "above a target near the bottom", rect: { top: 600, bottom: 640, left: 400, width: 100 }, at: { top: 438, left: 290 } },
+    {
+      name: "below and centred",
+      rect: { top: 100, bottom: 140, left: 400, width: 100 },
+      at: { top: 152, left: 290 },
+    },
+    {
+      name: "pulled in from the right edge",
+      rect: { top: 100, bottom: 140, left: 950, width: 40 },
+      at: { top: 152, left: 664 },
+    },
+    {
+      name: "kept off the left edge",
+      rect: { top: 100, bottom: 140, left: 0, width: 20 },
+      at: { top: 16, left: 16 },
+      height: 200,
+    },
+    {
+      name: "above a target near the bottom",
+      rect: { top: 600, bottom: 640, left: 400, width: 100 },
+      at: { top: 438, left: 290 },
+    },
   ])("places a tip $name", ({ rect, at, height = 768 }) => {
     expect(placeTooltip(rect, 1000, height)).toEqual(at);
   });

@@ -86,6 +86,24 @@ describe("terminal connection", () => {
     expect([colourOf(0), colourOf(1), colourOf(2)]).toEqual(["default", RED, "default"]);
   });
 
+  it("writes the output of one turn of the page in one piece, before a key typed after it", async () => {
+    const write = vi.spyOn(term, "write");
+    term.input("l");
+    fake.deliver(EVENT, { type: "stdout", data: "one\r\n" });
+    fake.deliver(EVENT, { type: "stderr", data: "two\r\n" });
+    fake.deliver(EVENT, { type: "stdout", data: "three\r\n" });
+    term.input("s");
+    await flush();
+    expect(rows()).toEqual(["one", "two", "three", "ls"]);
+    expect(colourOf(1)).toBe(RED);
+    fake.deliver(EVENT, { type: "stdout", data: "four\r\n" });
+    fake.deliver(EVENT, { type: "stdout", data: "five\r\n" });
+    await flush();
+    expect(rows()).toEqual(["one", "two", "three", "four", "five", "ls"]);
+    // The echo of each key, the output before "s", and the two later chunks together.
+    expect(write.mock.calls.filter(([data]) => data !== "")).toHaveLength(4);
+  });
+
   it.each([
     [{ type: "exit", code: 0, success: true }, "[Process exited with code 0]", GREEN],
     [{ type: "exit", code: 1, success: false }, "[Process exited with code 1]", RED],

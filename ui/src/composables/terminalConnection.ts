@@ -60,16 +60,32 @@ export function connectTerminal(
     });
   }
 
+  // Output that comes in one turn of the page (the native side sends what piled up while the
+  // page was busy in one evaluation) goes to the terminal as one write: the emulator's cost per
+  // write would otherwise be paid for every read of 1 KiB.
+  let shown = "";
+  function flushOutput(): void {
+    if (!shown || !connected) return void (shown = "");
+    const text = shown;
+    shown = "";
+    screen.write(text);
+  }
+  function show(text: string): void {
+    if (!shown) queueMicrotask(flushOutput);
+    shown += text;
+  }
+
   screen.write(REVERSE_WRAPAROUND_ON);
   const input = screen.onData((data) => {
     const { echo, sends } = editor.input(data);
+    flushOutput();
     if (echo) screen.write(echo);
     sends.forEach(send);
   });
 
   services
     .listen(terminalOutputEvent(sessionId), (payload) => {
-      if (connected) screen.write(renderOutput(editor, payload));
+      if (connected) show(renderOutput(editor, payload));
     })
     .then(
       (stop) => {

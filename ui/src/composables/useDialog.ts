@@ -29,7 +29,11 @@ export interface Dialog {
 }
 
 /** What each kind of dialog answers when it is dismissed without a choice. */
-const CANCEL_VALUE: Record<DialogType, unknown> = { alert: undefined, confirm: false, prompt: null };
+const CANCEL_VALUE: Record<DialogType, unknown> = {
+  alert: undefined,
+  confirm: false,
+  prompt: null,
+};
 
 export function createDialog(): Dialog {
   const dialogState = reactive<DialogState>({

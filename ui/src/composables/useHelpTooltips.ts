@@ -12,7 +12,9 @@ export interface HelpTooltips {
   closeCurrentTooltip(): void;
 }
 
-export function createHelpTooltips(preferencesStore: PreferencesStore = usePreferences()): HelpTooltips {
+export function createHelpTooltips(
+  preferencesStore: PreferencesStore = usePreferences(),
+): HelpTooltips {
   const current = shallowRef<HelpTooltipEntry | null>(null);
   const target = shallowRef<Element | null>(null);
 

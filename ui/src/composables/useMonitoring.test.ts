@@ -168,6 +168,33 @@ describe("monitoring scheduler", () => {
     expect(s.logs()).toEqual([]);
   });
 
+  it.each([
+    ["a monitor without interval", monitor()],
+    ["a monitor with interval 0", monitor(0)],
+    [
+      "a command without interval",
+      { type: "command", shell: "bash", command: "c" } as WidgetAction,
+    ],
+  ])("a check of %s counts and records nothing", async (_name, action) => {
+    const s = setup([widget("w", action)]);
+    await s.m.executeMonitorCheck("w");
+    expect(checks()).toBe(0);
+    expect(s.stats.incrementWidgetClick).not.toHaveBeenCalled();
+    expect(s.history.history.value).toEqual([]);
+    expect(s.state("w").status).toBe("idle");
+  });
+
+  it("a monitor whose interval is taken away while monitored stops checking, and stops by a toggle", async () => {
+    const s = setup([widget("m", monitor(5))]);
+    await s.m.startMonitoring("m", true, false);
+    await vi.advanceTimersByTimeAsync(0);
+    s.widgets.value = [widget("m", monitor())];
+    await vi.advanceTimersByTimeAsync(20_000);
+    expect(checks()).toBe(1);
+    await s.m.toggleMonitoring("m");
+    expect(s.m.isMonitoring("m")).toBe(false);
+  });
+
   it("an HTTP 503 without a rule: error status, its summary, a failed entry, no notice", async () => {
     status = 503;
     const s = setup([widget("m", monitor(5))]);

@@ -8,6 +8,7 @@ import { useStats } from "@/stores/stats";
 import { useWidgetRuntime, type WidgetRuntime } from "@/stores/widgetRuntime";
 import type { CommandAction, MonitorAction, Widget } from "@/types/records";
 import type { CommandResult, MonitorResult } from "@/types/results";
+import { isMonitorable, monitorInterval } from "./dashboard/monitorable";
 import { executeAction } from "./executeAction";
 import { injectNotify, type Notify } from "./notify";
 import { formatCommandResult, formatMonitorResult } from "./resultSummaries";
@@ -40,12 +41,9 @@ export interface Monitoring {
 
 type Periodic = MonitorAction | CommandAction;
 
-/** A monitor, or a command with an interval; only these run on a timer. */
-export function periodicAction(widget: Widget): Periodic | undefined {
-  const action = widget.action;
-  if (action?.type === "monitor") return action;
-  if (action?.type === "command" && action.interval) return action;
-  return undefined;
+/** The widget's action when it can run on a timer (the one monitorable rule), else none. */
+function periodicAction(widget: Widget): Periodic | undefined {
+  return isMonitorable(widget) ? (widget.action as Periodic) : undefined;
 }
 
 export function useMonitoring(
@@ -80,10 +78,8 @@ export function useMonitoring(
 
   async function startMonitoring(widgetId: string, silent = false, persist = true): Promise<void> {
     const widget = find(widgetId);
-    const action = widget?.action;
-    if (!widget || (action?.type !== "monitor" && action?.type !== "command")) return;
-    const interval = action.interval;
-    if (!interval) return;
+    const interval = monitorInterval(widget?.action);
+    if (!widget || !interval) return;
     if (monitoringIntervals.value.has(widgetId)) forget(widgetId);
     const name = widget.name ?? "";
     log.addInfoLog(`Starting monitoring: ${name} (every ${interval}s)`, name);

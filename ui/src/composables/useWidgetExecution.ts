@@ -11,7 +11,8 @@ import { limitLines } from "./outputLimit";
 import { formatCommandResult } from "./resultSummaries";
 import { validateResult } from "./resultValidation";
 import { runInTerminal } from "./terminalRun";
-import { periodicAction, type WorkspaceRef } from "./useMonitoring";
+import { isMonitorable } from "./dashboard/monitorable";
+import type { WorkspaceRef } from "./useMonitoring";
 
 export const IDLE_AFTER_MS = 3000;
 export const RESULT_NOTICE_MS = 4000;
@@ -148,7 +149,9 @@ export function useWidgetExecution(
     const action = widget?.action;
     if (!widget || !action || action.type === "none") return;
     void s.stats.incrementWidgetClick(widgetId, false);
-    if (periodicAction(widget)) {
+    // Every monitor goes to the toggle, so a timer left running after its interval was taken
+    // away can still be stopped; a monitor without one is never started by it.
+    if (action.type === "monitor" || isMonitorable(widget)) {
       await toggleMonitoring?.(widgetId);
       return;
     }

@@ -1,5 +1,5 @@
 // The running account of what this page's widgets do: memory only, the newest 1,000 lines kept.
-import { ref, type Ref } from "vue";
+import { shallowRef, triggerRef, type Ref } from "vue";
 import { newId } from "./ids";
 
 export type ConsoleLogType = "info" | "error" | "stdout" | "stderr";
@@ -25,14 +25,18 @@ export interface ConsoleLog {
 }
 
 export function createConsoleLog(): ConsoleLog {
-  const logs = ref<ConsoleLogEntry[]>([]);
+  // Shallow: a streamed run adds an entry per read of output, and dropping the oldest of 1,000
+  // entries from a deeply reactive list costs a reactive write per entry moved.
+  const logs = shallowRef<ConsoleLogEntry[]>([]);
 
   function addLog(type: ConsoleLogType, message: string, widgetName?: string): void {
     const entry: ConsoleLogEntry = { id: newId(), timestamp: new Date(), type, message };
     if (widgetName !== undefined) entry.widgetName = widgetName;
-    logs.value.push(entry);
-    const excess = logs.value.length - CONSOLE_LOG_LIMIT;
-    if (excess > 0) logs.value.splice(0, excess);
+    const list = logs.value;
+    list.push(entry);
+    const excess = list.length - CONSOLE_LOG_LIMIT;
+    if (excess > 0) list.splice(0, excess);
+    triggerRef(logs);
   }
 
   return {

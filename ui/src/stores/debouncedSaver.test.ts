@@ -20,21 +20,31 @@ const cases: Case[] = [
   { name: "the first request saves at once", steps: [[0, "request"]], until: 10000, saves: [0] },
   {
     name: "a burst gives one save at once and one trailing save at start + interval",
-    steps: [[0, "request"], [100, "request"], [200, "request"]],
+    steps: [
+      [0, "request"],
+      [100, "request"],
+      [200, "request"],
+    ],
     saveMs: 50,
     until: 10000,
     saves: [0, 2000],
   },
   {
     name: "a change during a short save is saved at start + interval",
-    steps: [[0, "request"], [100, "request"]],
+    steps: [
+      [0, "request"],
+      [100, "request"],
+    ],
     saveMs: 500,
     until: 10000,
     saves: [0, 2000],
   },
   {
     name: "a change during a save longer than the interval is saved when it ends",
-    steps: [[0, "request"], [100, "request"]],
+    steps: [
+      [0, "request"],
+      [100, "request"],
+    ],
     saveMs: 3000,
     until: 10000,
     saves: [0, 3000],
@@ -48,33 +58,51 @@ const cases: Case[] = [
   },
   {
     name: "a change soon after a failed attempt moves the retry to start + interval",
-    steps: [[0, "request"], [1000, "request"]],
+    steps: [
+      [0, "request"],
+      [1000, "request"],
+    ],
     failing: [0],
     until: 10000,
     saves: [0, 2000],
   },
   {
     name: "a change long after a failed attempt saves at once; the old retry then finds nothing",
-    steps: [[0, "request"], [3000, "request"]],
+    steps: [
+      [0, "request"],
+      [3000, "request"],
+    ],
     failing: [0],
     until: 10000,
     saves: [0, 3000],
   },
   {
     name: "cancel drops a trailing save; a later request saves at once",
-    steps: [[0, "request"], [500, "request"], [600, "cancel"], [2500, "request"]],
+    steps: [
+      [0, "request"],
+      [500, "request"],
+      [600, "cancel"],
+      [2500, "request"],
+    ],
     until: 10000,
     saves: [0, 2500],
   },
   {
     name: "flush saves a scheduled change at once and the timer no longer fires",
-    steps: [[0, "request"], [500, "request"], [700, "flush"]],
+    steps: [
+      [0, "request"],
+      [500, "request"],
+      [700, "flush"],
+    ],
     until: 10000,
     saves: [0, 700],
   },
   {
     name: "flush with nothing pending saves nothing",
-    steps: [[0, "request"], [500, "flush"]],
+    steps: [
+      [0, "request"],
+      [500, "flush"],
+    ],
     until: 10000,
     saves: [0],
   },

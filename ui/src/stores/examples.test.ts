@@ -15,7 +15,10 @@ describe("first-launch import of the examples", () => {
     vi.setSystemTime(new Date(NOW));
     vi.spyOn(console, "log").mockImplementation(() => {});
     fake = installFakeBridge();
-    fake.on("save_workspace", () => null).on("save_template", () => null).on("save_preferences", () => null);
+    fake
+      .on("save_workspace", () => null)
+      .on("save_template", () => null)
+      .on("save_preferences", () => null);
   });
   afterEach(() => {
     removeFakeBridge();

@@ -89,7 +89,9 @@ describe("record factories", () => {
     expect(made.appearance).not.toBe(template.appearance);
     expect(made.action).not.toBe(template.action);
     // One level deep: nested values stay shared.
-    expect((made.action as { args: string[] }).args).toBe((template.action as { args: string[] }).args);
+    expect((made.action as { args: string[] }).args).toBe(
+      (template.action as { args: string[] }).args,
+    );
   });
 
   it("previews a template as a widget with its own id and no zIndex", () => {

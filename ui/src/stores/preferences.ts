@@ -43,7 +43,10 @@ export interface PreferencesStore {
   /** True when the last load failed: the record in memory is then the page defaults. */
   lastLoadFailed: Ref<boolean>;
   loadPreferences(): Promise<PagePreferences>;
-  updatePreference<K extends keyof PagePreferences>(key: K, value: PagePreferences[K]): Promise<void>;
+  updatePreference<K extends keyof PagePreferences>(
+    key: K,
+    value: PagePreferences[K],
+  ): Promise<void>;
   updatePreferences(changes: Partial<PagePreferences>): Promise<void>;
   resetPreferences(): Promise<void>;
   flushPendingSaves(): Promise<void>;

@@ -33,7 +33,8 @@ describe("statistics store", () => {
     fake
       .on("load_stats", () => {
         if (file === "unparsable") throw "Failed to parse stats: expected value at line 1 column 1";
-        if (file === "unreadable") throw "Failed to read stats file: Permission denied (os error 13)";
+        if (file === "unreadable")
+          throw "Failed to read stats file: Permission denied (os error 13)";
         return file;
       })
       .on("save_stats", (args) => {
@@ -142,7 +143,9 @@ describe("statistics store", () => {
 
   it("stops counters at 4294967295", async () => {
     file = {
-      widgets: [{ widgetId: "hot", start: at(0), last: at(0), nb: 4294967295, nbMonitor: 4294967294 }],
+      widgets: [
+        { widgetId: "hot", start: at(0), last: at(0), nb: 4294967295, nbMonitor: 4294967294 },
+      ],
       app: { nbLaunch: 4294967295, nbMaximize: 0 },
       version: 1,
       lastUpdated: at(0),
@@ -190,7 +193,11 @@ describe("statistics store", () => {
     expect(stored().widgets.map((w) => w.widgetId)).toEqual(["y"]);
     expect(store.getWidgetTotalClicks("x")).toBe(0);
     await store.clearAllStats();
-    expect(stored()).toMatchObject({ widgets: [], app: { nbLaunch: 0, nbMaximize: 0 }, version: 1 });
+    expect(stored()).toMatchObject({
+      widgets: [],
+      app: { nbLaunch: 0, nbMaximize: 0 },
+      version: 1,
+    });
     await expect(store.getStatsFilePath()).resolves.toBe("");
   });
 });

@@ -4,13 +4,7 @@ import { computed, ref, type ComputedRef, type Ref } from "vue";
 import { errorText, invoke } from "@/bridge";
 import type { AppStats, StatsData, WidgetStats } from "@/types/records";
 import { nowIso } from "./ids";
-import {
-  addDelta,
-  combineDeltas,
-  countWidget,
-  emptyDelta,
-  type StatsDelta,
-} from "./statsMerge";
+import { addDelta, combineDeltas, countWidget, emptyDelta, type StatsDelta } from "./statsMerge";
 
 export interface PageStats extends Omit<StatsData, "lastUpdated" | "app"> {
   app: AppStats;

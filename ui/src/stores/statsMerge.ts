@@ -24,7 +24,12 @@ export function isEmptyDelta(delta: StatsDelta): boolean {
   return delta.widgets.size === 0 && delta.nbLaunch === 0 && delta.nbMaximize === 0;
 }
 
-export function countWidget(delta: StatsDelta, widgetId: string, isMonitoring: boolean, now: string): void {
+export function countWidget(
+  delta: StatsDelta,
+  widgetId: string,
+  isMonitoring: boolean,
+  now: string,
+): void {
   const entry = delta.widgets.get(widgetId) ?? { nb: 0, nbMonitor: 0, start: now, last: now };
   if (isMonitoring) entry.nbMonitor = addCapped(entry.nbMonitor, 1);
   else entry.nb = addCapped(entry.nb, 1);
@@ -55,7 +60,10 @@ export function combineDeltas(earlier: StatsDelta, later: StatsDelta): StatsDelt
  * Adds the counts to a record: a known widget (its first entry) keeps its `start` and takes the
  * later `last`; new widgets are appended. The record given is not changed.
  */
-export function addDelta<T extends Omit<StatsData, "lastUpdated">>(record: T, delta: StatsDelta): T {
+export function addDelta<T extends Omit<StatsData, "lastUpdated">>(
+  record: T,
+  delta: StatsDelta,
+): T {
   const widgets: WidgetStats[] = record.widgets.map((w) => ({ ...w }));
   for (const [widgetId, d] of delta.widgets) {
     const entry = widgets.find((w) => w.widgetId === widgetId);

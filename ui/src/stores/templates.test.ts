@@ -56,7 +56,11 @@ describe("templates store", () => {
 
   it("stores an imported template even when its text says it is built in", async () => {
     const store = createTemplatesStore(prefs);
-    const text = JSON.stringify({ ...stored("old-id", "My Widget!"), slug: undefined, isBuiltIn: true });
+    const text = JSON.stringify({
+      ...stored("old-id", "My Widget!"),
+      slug: undefined,
+      isBuiltIn: true,
+    });
     const imported = await store.importTemplate(text);
     expect(imported.id).not.toBe("old-id");
     expect(imported.slug).toBe("my-widget");
@@ -68,10 +72,19 @@ describe("templates store", () => {
 
   it("stores a duplicate of a built-in template as the user's own", async () => {
     const store = createTemplatesStore(prefs);
-    const builtIn: PageTemplate = { ...stored("title", "Title"), createdAt: new Date(), updatedAt: new Date(), isBuiltIn: true };
+    const builtIn: PageTemplate = {
+      ...stored("title", "Title"),
+      createdAt: new Date(),
+      updatedAt: new Date(),
+      isBuiltIn: true,
+    };
     store.templates.value.push(builtIn);
     const copy = await store.duplicateTemplate("title");
-    expect([copy.name, copy.slug, copy.isBuiltIn]).toEqual(["Title (Copy)", "title-copy", undefined]);
+    expect([copy.name, copy.slug, copy.isBuiltIn]).toEqual([
+      "Title (Copy)",
+      "title-copy",
+      undefined,
+    ]);
     expect(fake.callsOf("save_template")).toHaveLength(1);
     expect(store.templates.value.map((t) => t.id)).toEqual(["title", copy.id]);
     // The built-in one itself is still never saved, updated or deleted.
@@ -96,6 +109,8 @@ describe("templates store", () => {
     store.templates.value.push({ ...stored("x"), createdAt: new Date(), updatedAt: new Date() });
     await store.loadTemplates();
     expect(store.templates.value).toEqual([]);
-    expect(store.error.value).toBe("Failed to load templates: Failed to read templates directory: gone");
+    expect(store.error.value).toBe(
+      "Failed to load templates: Failed to read templates directory: gone",
+    );
   });
 });

@@ -76,14 +76,15 @@ export function createTemplatesStore(
     isLoading.value = true;
     error.value = null;
     try {
-      const loaded = (await invoke("load_templates")).map(
-        (t): PageTemplate => ({
-          ...t,
-          createdAt: toStoredTime(t.createdAt),
-          updatedAt: toStoredTime(t.updatedAt),
-        }),
+      const loaded = (await invoke("load_templates")).map((t): PageTemplate => ({
+        ...t,
+        createdAt: toStoredTime(t.createdAt),
+        updatedAt: toStoredTime(t.updatedAt),
+      }));
+      templates.value = sortByOrder(
+        loaded,
+        preferencesStore.preferences.value.templatesOrder ?? [],
       );
-      templates.value = sortByOrder(loaded, preferencesStore.preferences.value.templatesOrder ?? []);
     } catch (cause) {
       error.value = "Failed to load templates: " + errorText(cause);
       console.error("Error loading templates:", cause);

@@ -53,20 +53,46 @@ theme-cyberpunk|#00e5ff|#18ffff|#00e676|#ffd740|#ff1744|#00b0ff
 theme-ember|#ff6f00|#ff9100|#66bb6a|#ffb74d|#ef5350|#42a5f5
 `;
 
-const rows = (table: string) => table.trim().split("\n").map((line) => line.split("|"));
+const rows = (table: string) =>
+  table
+    .trim()
+    .split("\n")
+    .map((line) => line.split("|"));
 const surfaces = new Map(rows(SURFACES).map(([id, ...rest]) => [id, rest]));
 const accents = new Map(rows(ACCENTS).map(([id, ...rest]) => [id, rest]));
 const expected = rows(NAMES).map(([id, name, description, shadowMd, shadowLg]) => {
-  const [bgPrimary, bgSecondary, bgTertiary, bgHover, textPrimary, textSecondary, textTertiary, borderColor] =
-    surfaces.get(id)!;
+  const [
+    bgPrimary,
+    bgSecondary,
+    bgTertiary,
+    bgHover,
+    textPrimary,
+    textSecondary,
+    textTertiary,
+    borderColor,
+  ] = surfaces.get(id)!;
   const [accentPrimary, accentSecondary, success, warning, error, info] = accents.get(id)!;
   return {
     id,
     name,
     description,
     colors: {
-      bgPrimary, bgSecondary, bgTertiary, bgHover, textPrimary, textSecondary, textTertiary, borderColor,
-      accentPrimary, accentSecondary, success, warning, error, info, shadowMd, shadowLg,
+      bgPrimary,
+      bgSecondary,
+      bgTertiary,
+      bgHover,
+      textPrimary,
+      textSecondary,
+      textTertiary,
+      borderColor,
+      accentPrimary,
+      accentSecondary,
+      success,
+      warning,
+      error,
+      info,
+      shadowMd,
+      shadowLg,
     },
   };
 });
@@ -98,7 +124,9 @@ describe("built-in themes and design tokens", () => {
 
   it("lists the fourteen themes in order with the tables' values", () => {
     const themes = builtInThemes();
-    expect(themes.map(({ id, name, description, colors }) => ({ id, name, description, colors }))).toEqual(expected);
+    expect(
+      themes.map(({ id, name, description, colors }) => ({ id, name, description, colors })),
+    ).toEqual(expected);
     expect(themes.every((t) => t.isBuiltIn === true)).toBe(true);
   });
 
@@ -176,7 +204,9 @@ describe("themes store", () => {
     expect(store.themes.value).toHaveLength(14);
 
     const added = { ...custom("new"), createdAt: new Date(), updatedAt: new Date() } as PageTheme;
-    await expect(store.saveTheme(added)).rejects.toThrow(/not overwritten: Failed to read themes file/);
+    await expect(store.saveTheme(added)).rejects.toThrow(
+      /not overwritten: Failed to read themes file/,
+    );
     expect(file.map((t) => t.id)).toEqual(["mine"]);
 
     // Once the file reads again, the save keeps what it holds and adds the new one.

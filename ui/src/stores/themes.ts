@@ -50,12 +50,18 @@ export function applyTheme(theme: PageTheme): void {
 }
 
 function prefersDark(): boolean {
-  return typeof window.matchMedia === "function" &&
-    window.matchMedia("(prefers-color-scheme: dark)").matches;
+  return (
+    typeof window.matchMedia === "function" &&
+    window.matchMedia("(prefers-color-scheme: dark)").matches
+  );
 }
 
 function fromStored(theme: Theme): PageTheme {
-  return { ...theme, createdAt: toStoredTime(theme.createdAt), updatedAt: toStoredTime(theme.updatedAt) };
+  return {
+    ...theme,
+    createdAt: toStoredTime(theme.createdAt),
+    updatedAt: toStoredTime(theme.updatedAt),
+  };
 }
 
 export interface ThemesStore {

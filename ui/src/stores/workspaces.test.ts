@@ -4,7 +4,11 @@ import type { UserPreferences, Widget, Workspace } from "@/types/records";
 import { createPreferencesStore, type PreferencesStore } from "./preferences";
 import { createWorkspacesStore } from "./workspaces";
 
-function stored(id: string, widgets: Partial<Widget>[] = [], createdAt = "2025-01-01T00:00:00.000Z"): Workspace {
+function stored(
+  id: string,
+  widgets: Partial<Widget>[] = [],
+  createdAt = "2025-01-01T00:00:00.000Z",
+): Workspace {
   return {
     id,
     name: `name of ${id}`,
@@ -96,10 +100,38 @@ describe("workspaces store", () => {
   });
 
   it.each([
-    { name: "a stored active id that exists stays", stored: "b", files: ["a", "b"], active: "b", widgetsOn: [], config: true },
-    { name: "a stale active id falls back to the first", stored: "gone", files: ["a", "b"], active: "a", widgetsOn: [], config: true },
-    { name: "no stored id: the first", stored: null, files: ["a", "b"], active: "a", widgetsOn: ["a"], config: false },
-    { name: "edit mode off when the active one has widgets", stored: "b", files: ["a", "b"], active: "b", widgetsOn: ["b"], config: false },
+    {
+      name: "a stored active id that exists stays",
+      stored: "b",
+      files: ["a", "b"],
+      active: "b",
+      widgetsOn: [],
+      config: true,
+    },
+    {
+      name: "a stale active id falls back to the first",
+      stored: "gone",
+      files: ["a", "b"],
+      active: "a",
+      widgetsOn: [],
+      config: true,
+    },
+    {
+      name: "no stored id: the first",
+      stored: null,
+      files: ["a", "b"],
+      active: "a",
+      widgetsOn: ["a"],
+      config: false,
+    },
+    {
+      name: "edit mode off when the active one has widgets",
+      stored: "b",
+      files: ["a", "b"],
+      active: "b",
+      widgetsOn: ["b"],
+      config: false,
+    },
   ])("$name", async ({ stored: storedId, files: ids, active, widgetsOn, config }) => {
     if (storedId) localStorage.setItem("activeWorkspaceId", storedId);
     files = ids.map((id) => stored(id, widgetsOn.includes(id) ? [{}] : []));
@@ -116,7 +148,9 @@ describe("workspaces store", () => {
     await store.loadWorkspaces();
     const [only] = store.workspaces.value;
     expect(only.name).toBe("Default Workspace");
-    expect(only.id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+    expect(only.id).toMatch(
+      /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/,
+    );
     expect(fake.callsOf("save_workspace")).toHaveLength(1);
     expect(store.activeWorkspaceId.value).toBe(only.id);
     expect(store.configMode.value).toBe(true);
@@ -161,7 +195,11 @@ describe("workspaces store", () => {
     files = [stored("a", [{ zIndex: 100 }, { zIndex: 105 }]), stored("b")];
     const store = createWorkspacesStore(prefs);
     await store.loadWorkspaces();
-    const widget: Widget = { id: "new", appearance: { color: "x", backgroundColor: "y" }, position: { x: 0, y: 0 } };
+    const widget: Widget = {
+      id: "new",
+      appearance: { color: "x", backgroundColor: "y" },
+      position: { x: 0, y: 0 },
+    };
     await store.addWidget(widget);
     expect(store.activeWorkspace.value?.widgets.at(-1)?.zIndex).toBe(106);
     store.setActiveWorkspace("b");
@@ -197,7 +235,10 @@ describe("workspaces store", () => {
     await store.loadWorkspaces();
     const text = JSON.stringify({
       ...stored("x", [
-        { monitoringEnabled: true, action: { type: "monitor", url: "http://127.0.0.1/", method: "GET", interval: 5 } },
+        {
+          monitoringEnabled: true,
+          action: { type: "monitor", url: "http://127.0.0.1/", method: "GET", interval: 5 },
+        },
         { monitoringEnabled: null },
       ]),
       monitoringDisabled: false,
@@ -209,7 +250,10 @@ describe("workspaces store", () => {
     expect(workspace.widgets.map((w) => w.id)).not.toContain("x-w0");
     expect(workspace.widgets.map((w) => w.monitoringEnabled)).toEqual([false, false]);
     expect(workspace.monitoringDisabled).toBe(false);
-    expect([workspace.createdAt, workspace.updatedAt]).toEqual(["2026-02-03T04:05:06.000Z", "2026-02-03T04:05:06.000Z"]);
+    expect([workspace.createdAt, workspace.updatedAt]).toEqual([
+      "2026-02-03T04:05:06.000Z",
+      "2026-02-03T04:05:06.000Z",
+    ]);
     expect(store.activeWorkspaceId.value).toBe(imported.id);
     expect(store.workspaces.value.map((w) => w.id)).toEqual(["a", imported.id]);
   });

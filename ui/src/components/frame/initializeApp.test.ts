@@ -27,13 +27,21 @@ function nativeSide(fake: FakeBridge, stored: Record<string, unknown>): void {
   fake
     .on("load_preferences", () => stored)
     .on("save_preferences", (a) => void Object.assign(stored, a.preferences))
-    .on("save_workspace", (a) => void workspaces.set((a.workspace as { id: string }).id, a.workspace))
+    .on(
+      "save_workspace",
+      (a) => void workspaces.set((a.workspace as { id: string }).id, a.workspace),
+    )
     .on("save_template", (a) => void templates.set((a.template as { id: string }).id, a.template))
     .on("load_workspaces", () => [...workspaces.values()])
     .on("load_templates", () => [...templates.values()])
     .on("load_themes", () => [])
     .on("load_active_theme", () => "theme-dark")
-    .on("load_stats", () => ({ widgets: [], app: { nbLaunch: 4, nbMaximize: 0 }, version: 1, lastUpdated: "2025-01-01T00:00:00Z" }))
+    .on("load_stats", () => ({
+      widgets: [],
+      app: { nbLaunch: 4, nbMaximize: 0 },
+      version: 1,
+      lastUpdated: "2025-01-01T00:00:00Z",
+    }))
     .on("save_stats", () => null)
     .on("plugin:autostart|enable", () => null);
 }
@@ -93,7 +101,9 @@ describe("initializeApp", () => {
     // firstLaunch is cleared by the throttled save.
     expect(stores.preferences.preferences.value.firstLaunch).toBe(false);
     await vi.advanceTimersByTimeAsync(PREFERENCES_DEBOUNCE_MS);
-    expect(fake.callsOf("save_preferences").at(-1)!.preferences).toMatchObject({ firstLaunch: false });
+    expect(fake.callsOf("save_preferences").at(-1)!.preferences).toMatchObject({
+      firstLaunch: false,
+    });
   });
 
   it("runs the four loads together", async () => {
@@ -113,7 +123,10 @@ describe("initializeApp", () => {
   });
 
   const notFirst: [string, (f: FakeBridge) => void][] = [
-    ["the stored preferences say it is not the first launch", () => void (stored.firstLaunch = false)],
+    [
+      "the stored preferences say it is not the first launch",
+      () => void (stored.firstLaunch = false),
+    ],
     [
       "the stored preferences could not be read",
       (f) =>
@@ -124,7 +137,15 @@ describe("initializeApp", () => {
   ];
   it.each(notFirst)("imports nothing when %s", async (_, arrange) => {
     arrange(fake);
-    fake.on("load_workspaces", () => [{ id: "mine", name: "Mine", widgets: [], createdAt: "2025-01-01T00:00:00Z", updatedAt: "2025-01-01T00:00:00Z" }]);
+    fake.on("load_workspaces", () => [
+      {
+        id: "mine",
+        name: "Mine",
+        widgets: [],
+        createdAt: "2025-01-01T00:00:00Z",
+        updatedAt: "2025-01-01T00:00:00Z",
+      },
+    ]);
     const start = createAppInitialization(stores);
     await start.initializeApp();
     const cmds = order(fake);
@@ -140,7 +161,10 @@ describe("initializeApp", () => {
     });
     const start = createAppInitialization(stores);
     await start.initializeApp();
-    expect(console.error).toHaveBeenCalledWith("Failed to enable autostart:", "no autostart folder");
+    expect(console.error).toHaveBeenCalledWith(
+      "Failed to enable autostart:",
+      "no autostart folder",
+    );
     expect(start.initialized.value).toBe(true);
     await vi.advanceTimersByTimeAsync(PREFERENCES_DEBOUNCE_MS);
     expect(stored.firstLaunch).toBe(false);

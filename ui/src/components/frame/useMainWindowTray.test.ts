@@ -25,10 +25,17 @@ describe("useMainWindowTray", () => {
       .on("minimize_to_tray", () => null)
       .on("reposition_anchor_window", () => null)
       .on("plugin:window|is_visible", () => visible)
-      .on("load_stats", () => ({ widgets: [], app: { nbLaunch: 0, nbMaximize: 0 }, version: 1, lastUpdated: "2025-01-01T00:00:00Z" }))
+      .on("load_stats", () => ({
+        widgets: [],
+        app: { nbLaunch: 0, nbMaximize: 0 },
+        version: 1,
+        lastUpdated: "2025-01-01T00:00:00Z",
+      }))
       .on("save_stats", () => null);
     store = stats();
-    wrapper = mount(defineComponent({ setup: () => useMainWindowTray(store), render: () => h("div") }));
+    wrapper = mount(
+      defineComponent({ setup: () => useMainWindowTray(store), render: () => h("div") }),
+    );
     await flush();
   });
   afterEach(() => {
@@ -53,7 +60,10 @@ describe("useMainWindowTray", () => {
     });
     fake.deliver("window:close-requested", null);
     await flush();
-    expect(console.error).toHaveBeenCalledWith("Erreur lors de la minimisation dans le tray:", "no tray");
+    expect(console.error).toHaveBeenCalledWith(
+      "Erreur lors de la minimisation dans le tray:",
+      "no tray",
+    );
   });
 
   it("brings the window back from the tray, and logs a refusal", async () => {

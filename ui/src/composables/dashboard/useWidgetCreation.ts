@@ -108,6 +108,8 @@ export function useWidgetCreation(input: WidgetCreationInput) {
     input.closeTemplatePanel();
   }
 
+  /** Also the answer to dragenter: WebKit answers the motion that enters an element with the
+   * dragenter alone, and a drop right after it counts only when that dragenter was accepted. */
   function onDragOver(event: DragEvent): void {
     const types = Array.from(event.dataTransfer?.types ?? []);
     if (!types.includes("application/json") && !draggedTemplate.value) return;

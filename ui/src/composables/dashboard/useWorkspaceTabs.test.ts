@@ -3,6 +3,7 @@ import { loadedStore, testWidget, testWorkspace } from "@/testing/dashboardStore
 import { boxedElement, dragEvent } from "@/testing/events";
 import { removeFakeBridge } from "@/testing/fakeBridge";
 import type { Workspace } from "@/types/records";
+import type { Notify } from "@/composables/notify";
 import type { RuntimeLookup } from "./services";
 import { useWorkspaceTabs } from "./useWorkspaceTabs";
 
@@ -16,7 +17,8 @@ async function setUp(
     hidden = [] as string[],
     order = [] as string[],
     runtime,
-  }: { hidden?: string[]; order?: string[]; runtime?: RuntimeLookup } = {},
+    notify,
+  }: { hidden?: string[]; order?: string[]; runtime?: RuntimeLookup; notify?: Notify } = {},
 ) {
   const loaded = await loadedStore(files);
   loaded.preferences.preferences.value.workspacesHidden = hidden;
@@ -27,7 +29,7 @@ async function setUp(
     showConfirm: vi.fn(async () => true),
     showPrompt: vi.fn(async (): Promise<string | null> => null),
   };
-  const tabs = useWorkspaceTabs({ store: loaded.store, dialog, runtime });
+  const tabs = useWorkspaceTabs({ store: loaded.store, dialog, runtime, notify });
   const ids = () => loaded.store.workspaces.value.map((w) => w.id);
   const ws = (id: string) => loaded.store.workspaces.value.find((w) => w.id === id)!;
   return { ...loaded, dialog, tabs, ids, ws };
@@ -146,8 +148,11 @@ describe("workspace tabs", () => {
     expect(store.workspaces.value).toHaveLength(3);
   });
 
-  it("exports the workspace as a JSON download named by its id", async () => {
-    const { tabs, ws } = await setUp([testWorkspace("a", [testWidget("w")])]);
+  it("exports the workspace as a JSON download named by its id and says where it went", async () => {
+    const notify = vi.fn();
+    const { tabs, ws, dialog, fake } = await setUp([testWorkspace("a", [testWidget("w")])], {
+      notify,
+    });
     const blobs: Blob[] = [];
     vi.spyOn(URL, "createObjectURL").mockImplementation((blob) => {
       blobs.push(blob as Blob);
@@ -160,14 +165,36 @@ describe("workspace tabs", () => {
     ) {
       clicked.push(this);
     });
-    tabs.openTabMenu(new MouseEvent("contextmenu"), ws("a"));
-    tabs.tabMenuItems.value[2].action!();
+    const exportMenuItem = () => {
+      tabs.openTabMenu(new MouseEvent("contextmenu"), ws("a"));
+      tabs.tabMenuItems.value[2].action!();
+    };
+    exportMenuItem();
     await vi.waitFor(() => expect(clicked).toHaveLength(1));
     expect(clicked[0].download).toBe("workspace-a.json");
     expect(blobs[0].type).toBe("application/json");
     const text = await blobs[0].text();
     expect(text).toContain('\n  "id": "a",');
     expect(JSON.parse(text).widgets[0].id).toBe("w");
+    fake.deliver("download-finished", "/home/u/Downloads/workspace-a.json");
+    await vi.waitFor(() =>
+      expect(notify).toHaveBeenCalledWith({
+        type: "success",
+        title: "Workspace Exported",
+        message: "Saved to /home/u/Downloads/workspace-a.json",
+        duration: 4000,
+      }),
+    );
+
+    exportMenuItem();
+    await vi.waitFor(() => expect(clicked).toHaveLength(2));
+    fake.deliver("download-failed", "Permission denied");
+    await vi.waitFor(() =>
+      expect(dialog.showAlert).toHaveBeenCalledWith(
+        "Failed to export workspace: Permission denied",
+      ),
+    );
+    expect(notify).toHaveBeenCalledTimes(1);
   });
 
   it("imports a chosen file as a new active workspace and reports a bad one", async () => {

@@ -5,10 +5,11 @@ import { computed, markRaw, reactive, ref } from "vue";
 import { Copy, Pencil, Trash2, Upload } from "lucide-vue-next";
 import { errorText } from "@/bridge";
 import { menuSeparator, type ContextMenuItem } from "@/components/shared/contextMenuItem";
+import type { Notify } from "@/composables/notify";
 import type { Dialog } from "@/composables/useDialog";
 import type { PageWorkspace } from "@/stores/factories";
 import type { WorkspacesStore } from "@/stores/workspaces";
-import { offerDownload } from "./download";
+import { downloadText } from "./download";
 import { isMonitorable } from "./monitorable";
 import type { RuntimeLookup } from "./services";
 import { dropSide, reorderPlaces, type DropSide } from "./tabReorder";
@@ -18,9 +19,10 @@ export interface TabsInput {
   store: WorkspacesStore;
   dialog: Pick<Dialog, "showAlert" | "showConfirm" | "showPrompt">;
   runtime?: RuntimeLookup;
+  notify?: Notify;
 }
 
-export function useWorkspaceTabs({ store, dialog, runtime }: TabsInput) {
+export function useWorkspaceTabs({ store, dialog, runtime, notify }: TabsInput) {
   const visibleWorkspaces = computed(() => store.workspaces.value.filter((w) => !w.hidden));
   const hiddenWorkspaces = computed(() => store.workspaces.value.filter((w) => w.hidden));
   const drag = reactive<{ dragged: string | null; target: string | null; side: DropSide }>({
@@ -48,6 +50,8 @@ export function useWorkspaceTabs({ store, dialog, runtime }: TabsInput) {
     }
   }
 
+  /** Also the answer to dragenter: WebKit answers the motion that enters an element with the
+   * dragenter alone, and a drop right after it counts only when that dragenter was accepted. */
   function onDragOver(event: DragEvent, workspace: PageWorkspace): void {
     event.preventDefault();
     if (event.dataTransfer) event.dataTransfer.dropEffect = "move";
@@ -104,13 +108,19 @@ export function useWorkspaceTabs({ store, dialog, runtime }: TabsInput) {
   }
 
   function exportWorkspace(workspace: PageWorkspace): Promise<void> {
-    return attempt("Failed to export workspace", () =>
-      offerDownload(
+    return attempt("Failed to export workspace", async () => {
+      const path = await downloadText(
         store.exportWorkspace(workspace.id),
         `workspace-${workspace.id}.json`,
         "application/json",
-      ),
-    );
+      );
+      notify?.({
+        type: "success",
+        title: "Workspace Exported",
+        message: `Saved to ${path}`,
+        duration: 4000,
+      });
+    });
   }
 
   async function deleteWorkspace(workspace: PageWorkspace): Promise<void> {
