@@ -112,12 +112,6 @@ public:
     return XGetWindowAttributes(x(), id, &a) && a.map_state == IsViewable;
   }
 
-  // Shown and given the focus, as a quick-access page ends its presentation.
-  bool presented(const std::string &label) {
-    auto *w = window(label);
-    return mapped(label) && gtk_window_has_toplevel_focus(w->gtk_window());
-  }
-
   // Shown as far as the program knows and mapped as far as the X server knows.
   bool shown(const std::string &label) {
     auto *w = window(label);
