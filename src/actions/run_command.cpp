@@ -131,8 +131,8 @@ private:
 
   void answer(std::string text) {
     if (auto answer = std::exchange(m_answer, nullptr)) {
-      m_text[0].clear();
-      m_text[1].clear();
+      // What a run left running writes from now on is dropped.
+      m_text[0] = m_text[1] = std::string();
       answer->resolve(std::move(text));
     }
   }

@@ -110,7 +110,7 @@ std::string normalise_line_ends(std::string_view text) {
 }
 
 // The output side of one session: both pipes and the end of the shell on one strand, so that the
-// session's events keep their order. Once the shell has ended, what it left in its pipes is sent,
+// session's events keep their order. Once the shell has ended, what its pipes then hold is sent,
 // then "exit"; whatever a program it left behind writes later is read and dropped, so that it
 // never blocks on a full pipe.
 class Output : public std::enable_shared_from_this<Output> {

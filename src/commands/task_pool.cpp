@@ -84,7 +84,9 @@ void TaskPool::on_watch() {
   {
     std::lock_guard lock(m_mutex);
     m_watching = false;
-    if (m_queue.size() <= m_idle)
+    // Workers not running a task (idle, or just started) take queued tasks without help.
+    std::size_t free = m_workers - m_busy;
+    if (m_queue.size() <= free)
       return;
     // Each blocked worker is made up for, and the more are blocked the faster the pool grows, so
     // that many blocking tasks at once still soon run side by side.
@@ -92,7 +94,7 @@ void TaskPool::on_watch() {
         std::distance(m_running.begin(), m_running.lower_bound(Clock::now() - blocked_after)));
     std::size_t wanted = std::min(m_max_workers, 2 * blocked + m_burst_workers);
     if (wanted > m_workers)
-      start = std::min(wanted - m_workers, m_queue.size() - m_idle);
+      start = std::min(wanted - m_workers, m_queue.size() - free);
     m_workers += start;
     watch_locked();
   }

@@ -42,7 +42,8 @@ void keep_timers_when_hidden(WebKitWebView *view) {
 
 DesktopWindow::DesktopWindow(const WindowSpec &spec, WebKitWebView *view,
                              WebKitUserContentManager *manager)
-    : m_label(spec.label), m_view(view), m_manager(manager) {
+    : m_label(spec.label), m_view(view), m_manager(manager),
+      m_outbox(std::make_shared<EventOutbox>(view)) {
   g_object_ref(m_manager);
   // An override-redirect window: no window manager moves it back on screen or places it anew
   // when it is shown again.
@@ -90,6 +91,7 @@ DesktopWindow::DesktopWindow(const WindowSpec &spec, WebKitWebView *view,
 }
 
 DesktopWindow::~DesktopWindow() {
+  m_outbox->close();
   if (m_alive) {
     g_signal_handlers_disconnect_by_data(m_window, this);
     g_signal_handlers_disconnect_by_data(m_view, this);
@@ -110,6 +112,7 @@ gboolean DesktopWindow::delete_event(GtkWidget *, GdkEvent *, gpointer self) {
 void DesktopWindow::destroyed(GtkWidget *, gpointer self) {
   auto *w = static_cast<DesktopWindow *>(self);
   w->m_alive = false;
+  w->m_outbox->close();
   g_signal_handlers_disconnect_by_data(w->m_view, w);
   if (w->on_destroyed)
     w->on_destroyed();
@@ -139,8 +142,11 @@ gboolean DesktopWindow::focus_event(GtkWidget *, GdkEventFocus *event, gpointer 
 
 void DesktopWindow::load_changed(WebKitWebView *, WebKitLoadEvent event, gpointer self) {
   // A new document has none of the old one's subscriptions.
-  if (event == WEBKIT_LOAD_COMMITTED)
-    static_cast<DesktopWindow *>(self)->m_listeners.clear();
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    auto *w = static_cast<DesktopWindow *>(self);
+    w->m_listeners.clear();
+    w->m_outbox->clear();
+  }
 }
 
 int DesktopWindow::scale() const { return gtk_widget_get_scale_factor(GTK_WIDGET(m_window)); }
@@ -168,8 +174,8 @@ bool DesktopWindow::listens(const std::string &event) const {
 void DesktopWindow::deliver(const std::string &event, const std::string &payload_json) {
   if (!m_alive || !listens(event))
     return;
-  (void)eval("window.__TESSALINE_DISPATCH__ && window.__TESSALINE_DISPATCH__(" +
-             json::quote(event) + ", " + payload_json + ");");
+  m_outbox->post("window.__TESSALINE_DISPATCH__ && window.__TESSALINE_DISPATCH__(" +
+                 json::quote(event) + ", " + payload_json + ");");
 }
 
 Result<void> DesktopWindow::show() {

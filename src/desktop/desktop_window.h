@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/app.h"
+#include "desktop/event_outbox.h"
 #include "desktop/window_state_file.h"
 
 #include <gtk/gtk.h>
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -49,7 +51,8 @@ public:
   void add_listener(uint64_t id, std::string event) { m_listeners[id] = std::move(event); }
   void remove_listener(uint64_t id) { m_listeners.erase(id); }
   bool listens(const std::string &event) const;
-  // Delivers an event to the page when it listens for it.
+  // Delivers an event to the page when it listens for it; events keep their order, and those
+  // that come while the page runs earlier ones travel together.
   void deliver(const std::string &event, const std::string &payload_json);
 
   // The window's state for saving; size and position stay those of the normal window while it
@@ -80,6 +83,7 @@ private:
   WebKitWebView *m_view = nullptr;
   WebKitUserContentManager *m_manager = nullptr;
   std::map<uint64_t, std::string> m_listeners;
+  std::shared_ptr<EventOutbox> m_outbox;
   Size m_normal_size;
   Point m_normal_position;
   // The last place asked for while the window was not mapped (logical pixels).

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -284,10 +285,14 @@ TEST_F(RunCommand, ChildrenGetDefaultSigpipeAndNoDescriptorOfOurs) {
   EXPECT_NE(status.find("SigBlk:\t0000000000000000\n"), std::string::npos) << status;
   // SIGPIPE, which the program ignores, is back to its default; what the program itself was
   // started with ignored stays as it came.
-  auto ignored_at = status.find("SigIgn:\t");
-  ASSERT_NE(ignored_at, std::string::npos) << status;
-  const auto ignored = std::stoull(status.substr(ignored_at + 8, 16), nullptr, 16);
-  EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << status;
+  auto ignored = [](const std::string &status) {
+    auto at = status.find("SigIgn:\t");
+    return at == std::string::npos ? ~0ull : std::stoull(status.substr(at + 8, 16), nullptr, 16);
+  };
+  std::ifstream own_file("/proc/self/status");
+  std::string own((std::istreambuf_iterator<char>(own_file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(ignored(status) & (1ull << (SIGPIPE - 1)), 0u) << status;
+  EXPECT_EQ(ignored(status), ignored(own) & ~(1ull << (SIGPIPE - 1))) << status;
 }
 
 TEST_F(RunCommand, ChildrenGetTheDescriptorLimitTheProgramStartedWith) {

@@ -69,18 +69,31 @@ TEST_F(AuthoringTest, EveryActionFormFitsTheEditorOfTheFirstWindowSize) {
   ASSERT_EQ(x_geometry(*main).width, 800u);
   ASSERT_TRUE(page->click(el::css(".add-widget-btn")));
   const std::string body = el::css(".editor-body");
-  for (const char *card :
-       {"Command", "HTTP Monitoring", "File/Directory/Program", "Open Browser", "None"}) {
-    SCOPED_TRACE(card);
+  struct Case {
+    const char *card, *rule; // the validation rule chosen, when the form has one
+  };
+  const Case cases[] = {
+      {"Command", nullptr},
+      {"Command", "Exit Code Validation"},
+      {"HTTP Monitoring", "JSON Path Validation"},
+      {"File/Directory/Program", nullptr},
+      {"Open Browser", nullptr},
+      {"None", nullptr},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.card) + " " + (c.rule ? c.rule : ""));
     if (page->js("return Boolean(" + el::css(".action-current button") + ");") == "true") {
       ASSERT_TRUE(page->click(el::with_text(".action-current button", "Change")));
     }
-    ASSERT_TRUE(page->click(el::with_text(".type-card .type-label", card)));
+    ASSERT_TRUE(page->click(el::with_text(".type-card .type-label", c.card)));
+    if (c.rule) {
+      ASSERT_TRUE(page->choose_option(el::field("Validation"), c.rule));
+    }
     // Nothing hides behind a sideways scroll, the Quick Access box with its help button too.
     EXPECT_TRUE(page->wait_until("(" + body + ").scrollWidth <= (" + body + ").clientWidth"))
         << page->js("return [(" + body + ").scrollWidth, (" + body + ").clientWidth];")
                .value_or("");
-    if (std::string(card) != "None") {
+    if (std::string(c.card) != "None") {
       EXPECT_TRUE(page->reveal(el::css(".quick-access-toggle .help-button")));
     }
   }

@@ -128,13 +128,31 @@ std::optional<RootRect> PageDriver::reveal(const std::string &element, Offset at
                                     number(*state, "width"), number(*state, "height")});
 }
 
+int PageDriver::presses_seen() {
+  auto n = js("if (window.__presses === undefined) { window.__presses = 0; "
+              "addEventListener('mousedown', () => window.__presses++, true); } "
+              "return window.__presses;");
+  return n ? std::stoi(*n) : -1;
+}
+
+bool PageDriver::press_reached_page(int before, int presses) {
+  // WebKit hands keys to the page apart from pointer events, so a key typed right after a click
+  // could overtake it (and land before the caret the press sets).
+  if (!poll([&] { return presses_seen() >= before + presses; }, 10s)) {
+    ADD_FAILURE() << "the page never saw the press";
+    return false;
+  }
+  return true;
+}
+
 bool PageDriver::click(const std::string &element, unsigned button, Offset at) {
   auto rect = reveal(element, at);
   if (!rect)
     return false;
   auto c = at.x < 0 ? rect->centre() : RootPoint{rect->x + int(at.x), rect->y + int(at.y)};
+  const int before = presses_seen();
   x_click(c.x, c.y, button);
-  return true;
+  return press_reached_page(before, 1);
 }
 
 bool PageDriver::double_click(const std::string &element) {
@@ -142,9 +160,10 @@ bool PageDriver::double_click(const std::string &element) {
   if (!rect)
     return false;
   auto c = rect->centre();
+  const int before = presses_seen();
   x_click(c.x, c.y);
   x_click(c.x, c.y);
-  return true;
+  return press_reached_page(before, 2);
 }
 
 bool PageDriver::hover(const std::string &element) {
@@ -168,7 +187,12 @@ bool PageDriver::type_into(const std::string &element, const std::string &text) 
     x_key("BackSpace");
   else
     x_type(text);
-  return wait_until("(" + element + ").value === " + quoted(text));
+  if (!wait_until("(" + element + ").value === " + quoted(text))) {
+    ADD_FAILURE() << "typed " << quoted(text) << " into " << element << ", which holds "
+                  << js("return (" + element + ")?.value;").value_or("<no answer>");
+    return false;
+  }
+  return true;
 }
 
 bool PageDriver::choose_option(const std::string &select, const std::string &label) {

@@ -59,6 +59,10 @@ public:
                  double to_y_fraction = 0.5);
 
 private:
+  // How many presses the page has seen, and a wait for more of them.
+  int presses_seen();
+  bool press_reached_page(int before, int presses);
+
   desktop::DesktopWindow &m_window;
 };
 

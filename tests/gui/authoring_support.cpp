@@ -4,7 +4,6 @@
 #include "json/writer.h"
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -69,29 +68,15 @@ std::string text_of(const json::Value &record, const std::string &key) {
   return v && v->is_string() ? v->as_string() : "<none>";
 }
 
-void AuthoringTest::SetUp() {
-  // The GTK dialogs keep their settings (the colour chooser its custom colours, the file chooser
-  // its folders) in GSettings: in memory here, so no test sees another's and none writes them to
-  // the machine's own settings.
-  const char *backend = std::getenv("GSETTINGS_BACKEND");
-  m_saved_backend = backend ? std::optional<std::string>(backend) : std::nullopt;
-  setenv("GSETTINGS_BACKEND", "memory", 1);
-  seed_returning_user(home, workspace_id);
-}
-
-void AuthoringTest::TearDown() {
-  if (m_saved_backend)
-    setenv("GSETTINGS_BACKEND", m_saved_backend->c_str(), 1);
-  else
-    unsetenv("GSETTINGS_BACKEND");
-}
+void AuthoringTest::SetUp() { seed_returning_user(home, workspace_id); }
 
 void AuthoringTest::start() {
   app = start_app();
   main = app->desktop_window("main");
   ASSERT_TRUE(main && wait_for_page(*main));
   page.emplace(*main);
-  ASSERT_TRUE(poll([&] { return x_geometry(*main).viewable && is_active(*main); }));
+  ASSERT_TRUE(poll([&] { return x_geometry(*main).viewable && is_active(*main); }))
+      << "viewable " << x_geometry(*main).viewable << ", active " << is_active(*main);
   ASSERT_TRUE(page->wait_until(el::with_text(".workspace-tabs .tab-name", "Authoring") + " && " +
                                el::css(".dashboard-container")));
 }

@@ -37,7 +37,6 @@ protected:
 
   // Seeds the returning user's data; each test then seeds what else it needs and starts.
   void SetUp() override;
-  void TearDown() override;
   // Starts the program over the home and waits until the canvas shows the workspace.
   void start();
   // Ends the program and starts it again, as a user who quits and comes back.
@@ -49,9 +48,6 @@ protected:
   std::optional<json::Value::Array> stored_widgets() const;
   // Waits until the workspace file holds `count` widgets and gives them.
   std::optional<json::Value::Array> wait_for_widgets(size_t count) const;
-
-private:
-  std::optional<std::string> m_saved_backend;
 };
 
 } // namespace tsl::gui::authoring

@@ -11,6 +11,7 @@ import type { CommandResult, MonitorResult } from "@/types/results";
 import { isMonitorable, monitorInterval } from "./dashboard/monitorable";
 import { executeAction } from "./executeAction";
 import { injectNotify, type Notify } from "./notify";
+import { repeatEvery, type RepeatingTimer } from "./repeatingTimer";
 import { formatCommandResult, formatMonitorResult } from "./resultSummaries";
 import { validateResult } from "./resultValidation";
 
@@ -30,7 +31,7 @@ export interface MonitoringServices {
 }
 
 export interface Monitoring {
-  monitoringIntervals: Ref<Map<string, ReturnType<typeof setInterval>>>;
+  monitoringIntervals: Ref<Map<string, RepeatingTimer>>;
   startMonitoring(widgetId: string, silent?: boolean, persist?: boolean): Promise<void>;
   stopMonitoring(widgetId: string, persist?: boolean, silent?: boolean): Promise<void>;
   toggleMonitoring(widgetId: string): Promise<void>;
@@ -57,8 +58,8 @@ export function useMonitoring(
   const log = services.consoleLog ?? useConsoleLog();
   const history = services.history ?? useHistory();
   const stats = services.stats ?? useStats();
-  const monitoringIntervals = ref(new Map<string, ReturnType<typeof setInterval>>()) as Ref<
-    Map<string, ReturnType<typeof setInterval>>
+  const monitoringIntervals = ref(new Map<string, RepeatingTimer>()) as Ref<
+    Map<string, RepeatingTimer>
   >;
 
   const find = (id: string) => toValue(widgets).find((w) => w.id === id);
@@ -72,7 +73,7 @@ export function useMonitoring(
   }
 
   function forget(widgetId: string): void {
-    clearInterval(monitoringIntervals.value.get(widgetId));
+    monitoringIntervals.value.get(widgetId)?.stop();
     monitoringIntervals.value.delete(widgetId);
   }
 
@@ -84,7 +85,8 @@ export function useMonitoring(
     const name = widget.name ?? "";
     log.addInfoLog(`Starting monitoring: ${name} (every ${interval}s)`, name);
     void executeMonitorCheck(widgetId);
-    const timer = setInterval(() => void executeMonitorCheck(widgetId), interval * 1000);
+    // On the schedule of the start: late ticks do not push the later checks back.
+    const timer = repeatEvery(interval * 1000, () => void executeMonitorCheck(widgetId));
     monitoringIntervals.value.set(widgetId, timer);
     runtime.updateRuntimeState(widgetId, { status: "running", isMonitoring: true });
     if (persist) await persistFlag(widget, true);
@@ -183,7 +185,7 @@ export function useMonitoring(
   }
 
   function cleanupAllMonitoring(): void {
-    for (const timer of monitoringIntervals.value.values()) clearInterval(timer);
+    for (const timer of monitoringIntervals.value.values()) timer.stop();
     monitoringIntervals.value.clear();
   }
 

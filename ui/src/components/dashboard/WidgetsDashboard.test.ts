@@ -45,17 +45,22 @@ describe("WidgetsDashboard", () => {
     vi.restoreAllMocks();
   });
 
-  it("shows the empty state and the toolbar for a workspace without widgets", async () => {
-    const { wrapper, store } = await mountDashboard([testWorkspace("a")]);
-    expect(store.configMode.value).toBe(true);
-    expect(wrapper.find(".dashboard-toolbar").exists()).toBe(true);
-    expect(wrapper.find(".empty-state h2").text()).toBe("No widgets yet");
-    expect(wrapper.find(".add-widget-btn").text()).toBe("Add Widget");
-    expect(wrapper.find(".dashboard-container").attributes("style")).toContain(
-      "border-color: var(--warning)",
-    );
-    wrapper.unmount();
-  });
+  // The first mount loads the dashboard's modules: on a busy machine that took over 5 s.
+  it(
+    "shows the empty state and the toolbar for a workspace without widgets",
+    { timeout: 30_000 },
+    async () => {
+      const { wrapper, store } = await mountDashboard([testWorkspace("a")]);
+      expect(store.configMode.value).toBe(true);
+      expect(wrapper.find(".dashboard-toolbar").exists()).toBe(true);
+      expect(wrapper.find(".empty-state h2").text()).toBe("No widgets yet");
+      expect(wrapper.find(".add-widget-btn").text()).toBe("Add Widget");
+      expect(wrapper.find(".dashboard-container").attributes("style")).toContain(
+        "border-color: var(--warning)",
+      );
+      wrapper.unmount();
+    },
+  );
 
   it("draws the widgets at the zoom in run mode, without toolbar or frame, and zooms with the keys", async () => {
     const { wrapper, fake } = await mountDashboard([
@@ -103,7 +108,8 @@ describe("WidgetsDashboard", () => {
   });
 
   it("runs a command on a click in run mode, schedules a monitor, and stops its schedules when removed", async () => {
-    vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
+    // The scheduler's timeouts and clock; the page's intervals stay real.
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] });
     const command = { type: "command", shell: "sh", command: "true" } as const;
     const monitor = {
       type: "monitor",

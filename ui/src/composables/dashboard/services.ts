@@ -1,6 +1,7 @@
 // What the canvas logic uses of the widget runs: the runtime state, the monitoring scheduler, the
 // widget execution and the console log, as the canvas hands them in. Without them every widget
 // reads as idle and nothing runs, which is how the logic is tested on its own.
+import type { InjectionKey } from "vue";
 
 export interface RuntimeView {
   status: string;
@@ -13,6 +14,10 @@ export interface RuntimeView {
 
 /** The runtime state of a widget, or undefined when it never ran. */
 export type RuntimeLookup = (widgetId: string) => RuntimeView | undefined;
+
+/** The canvas hands each widget the lookup, not the state: a run then redraws its own widget
+ * only, where a lookup by the canvas would redraw all of them. */
+export const RUNTIME_LOOKUP_KEY: InjectionKey<RuntimeLookup> = Symbol("runtimeLookup");
 
 export interface MonitoringScheduler {
   startMonitoring(widgetId: string, silent?: boolean, persist?: boolean): Promise<void> | void;

@@ -169,4 +169,37 @@ describe("progress between runs", () => {
     expect(percent.value).toBe(0);
     scope.stop();
   });
+
+  it("rests while the page is hidden and takes up the last run's progress when shown", async () => {
+    const setShown = (state: "visible" | "hidden") => {
+      Object.defineProperty(document, "visibilityState", { value: state, configurable: true });
+      document.dispatchEvent(new Event("visibilitychange"));
+    };
+    vi.setSystemTime(new Date("2025-01-01T00:00:10.000Z"));
+    const runtime = ref<RuntimeView>({
+      status: "success",
+      isMonitoring: true,
+      lastRun: new Date("2025-01-01T00:00:06.000Z"),
+    });
+    const scope = effectScope();
+    const percent = scope.run(() =>
+      useWidgetProgress(
+        () => testWidget("w", { action: monitor() }),
+        () => runtime.value,
+        () => false,
+      ),
+    )!;
+    const interval = vi.spyOn(globalThis, "setInterval");
+    setShown("hidden");
+    await nextTick();
+    vi.advanceTimersByTime(3000);
+    expect(percent.value).toBe(0);
+    expect(interval).not.toHaveBeenCalled();
+    setShown("visible");
+    await nextTick();
+    vi.advanceTimersByTime(50);
+    expect(percent.value).toBeCloseTo(70.5, 5);
+    scope.stop();
+    Reflect.deleteProperty(document, "visibilityState");
+  });
 });

@@ -1,6 +1,7 @@
 // How a widget shows its runs: hover text, the judged colour of a monitored widget, the spinner
 // of a long run and the bar that fills between periodic runs.
 import { onScopeDispose, ref, watch, watchEffect, type Ref } from "vue";
+import { usePageShown } from "@/composables/pageVisibility";
 import type { ThemeColors, Widget } from "@/types/records";
 import { monitorInterval } from "./monitorable";
 import type { RuntimeView } from "./services";
@@ -114,6 +115,9 @@ export function useWidgetProgress(
   configMode: () => boolean,
 ): Ref<number> {
   const percent = ref(0);
+  // Not while the window is hidden: nobody sees the bar, and in a hidden page its 20 changes a
+  // second grew the web process by hundreds of MB a minute with 200 monitors.
+  const shown = usePageShown();
   let timer: ReturnType<typeof setInterval> | undefined;
 
   function stop(): void {
@@ -129,12 +133,13 @@ export function useWidgetProgress(
         runTime(state.lastRun),
         configMode(),
         monitorInterval(widget().action),
+        shown.value,
       ] as const;
     },
-    ([monitoring, lastRun, editing, interval]) => {
+    ([monitoring, lastRun, editing, interval, visible]) => {
       stop();
       percent.value = 0;
-      if (!monitoring || editing || interval === 0) return;
+      if (!monitoring || editing || interval === 0 || !visible) return;
       const from = lastRun ?? Date.now();
       const tick = () => (percent.value = progressPercent(from, Date.now(), interval * 1000));
       timer = setInterval(tick, PROGRESS_TICK_MS);

@@ -1,0 +1,59 @@
+// Events to a page keep their order when many come at once, and those that pile up while the
+// page runs earlier ones travel together in a few evaluations.
+#include "gui/gui_support.h"
+
+#include "json/reader.h"
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace tsl;
+using namespace tsl::gui;
+
+namespace {
+
+// Notes each payload's number and counts the page's turns that delivered any.
+const char *record_burst = R"(
+  window.__got = [];
+  window.__turns = 0;
+  let inTurn = false;
+  await window.__TESSALINE__.listen("burst-test", (payload) => {
+    __got.push(payload.n);
+    if (inTurn) return;
+    inTurn = true;
+    __turns++;
+    queueMicrotask(() => (inTurn = false));
+  });
+  return true;)";
+
+TEST(PageEvents, AFloodArrivesWholeAndInOrderInAFewEvaluations) {
+  PrivateHome home;
+  std::filesystem::create_directories(home.data_dir());
+  std::ofstream(home.data_dir() / "preferences.json")
+      << R"({"firstLaunch": false, "checkForUpdatesAutomatically": false, )"
+         R"("anchor": {"show": false}})";
+  auto app = start_app();
+  auto *main = app->desktop_window("main");
+  ASSERT_TRUE(main && wait_for_page(*main));
+  ASSERT_EQ(run_js(*main, record_burst), "true");
+
+  // From the main thread without a turn of its loop in between: all but the first pile up.
+  const int count = 3000;
+  const std::string pad(100, 'x');
+  for (int n = 0; n < count; ++n)
+    ASSERT_TRUE(
+        app->emit("burst-test", R"({"n": )" + std::to_string(n) + R"(, "pad": ")" + pad + R"("})"));
+  ASSERT_TRUE(poll([&] { return run_js(*main, "return __got.length;") == std::to_string(count); }));
+  EXPECT_EQ(run_js(*main, "return __got.every((n, i) => n === i);"), "true");
+  auto turns = json::parse(run_js(*main, "return __turns;").value_or("0"), json::Mode::Arguments);
+  ASSERT_TRUE(turns);
+  // The first alone, then the rest in pieces of at most 256 KiB of script (about 0.5 MB here).
+  EXPECT_GE(turns->as_double(), 3);
+  EXPECT_LE(turns->as_double(), 6);
+
+  // The flow goes on after the flood.
+  ASSERT_TRUE(app->emit("burst-test", R"({"n": 3000})"));
+  EXPECT_TRUE(poll([&] { return run_js(*main, "return __got.at(-1);") == "3000"; }));
+}
+
+} // namespace
