@@ -205,6 +205,17 @@ public:
            eval(label, "document.readyState") == "\"complete\"";
   }
 
+  // What a page that did not do its part had got to: its load, the bridge, the mounted app.
+  std::string page_state(const std::string &label) {
+    auto *w = window(label);
+    if (!w)
+      return "no window";
+    return std::string(webkit_web_view_is_loading(w->web_view()) ? "loading " : "loaded ") +
+           eval(label, "[document.readyState, 'bridge ' + !!window.__TESSALINE__,"
+                       " 'message handler ' + !!window.webkit?.messageHandlers?.tessaline,"
+                       " 'app ' + !!document.querySelector('#app')?.children.length]");
+  }
+
   std::unique_ptr<desktop::Application> app;
   std::unique_ptr<commands::Dispatcher> dispatcher;
 

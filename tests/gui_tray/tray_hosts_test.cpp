@@ -56,7 +56,8 @@ TEST_P(StatusNotifierHost, ShowsTheItemAndItsTwoClicksReachTheProgram) {
   // clicks lie apart, so that they are not one double click to the host.
   click_at(icon, 8, 16, 2);
   // The first time includes the page's load, which a busy machine can make slow.
-  ASSERT_TRUE(wait_until([&] { return g.shown("tray-quick-access"); }, 60s));
+  ASSERT_TRUE(wait_until([&] { return g.shown("tray-quick-access"); }, 60s))
+      << g.page_state("tray-quick-access");
   g.round_trip("tray-quick-access"); // its page has presented it
   click_at(icon, 24, 16, 2);
   EXPECT_TRUE(wait_until([&] { return !g.mapped("tray-quick-access"); }));
@@ -88,7 +89,8 @@ TEST_P(XEmbedTray, EmbedsTheIconAndItsClicksReachTheProgram) {
 
   click_at(*icon, 8, icon->height / 2, 3);
   // The first time includes the page's load, which a busy machine can make slow.
-  ASSERT_TRUE(wait_until([&] { return g.shown("tray-quick-access"); }, 60s));
+  ASSERT_TRUE(wait_until([&] { return g.shown("tray-quick-access"); }, 60s))
+      << g.page_state("tray-quick-access");
   g.round_trip("tray-quick-access"); // its page has presented it
   click_at(*icon, 24, icon->height / 2, 3);
   EXPECT_TRUE(wait_until([&] { return !g.mapped("tray-quick-access"); }));
@@ -110,7 +112,8 @@ TEST(TrayHosts, TheItemFollowsAWatcherThatComesGoesAndComesBack) {
     EXPECT_TRUE(wait_until([] { return xembed_icon() == nullptr; })) << round;
     // The registered name is the item's, and it answers there.
     call_item(*watcher, watcher->registered()[0], "SecondaryActivate", 1000, 800);
-    ASSERT_TRUE(wait_until([&] { return g.shown("tray-quick-access"); }, 60s)) << round;
+    ASSERT_TRUE(wait_until([&] { return g.shown("tray-quick-access"); }, 60s))
+        << round << ": " << g.page_state("tray-quick-access");
     g.round_trip("tray-quick-access");
     call_item(*watcher, watcher->registered()[0], "SecondaryActivate", 1000, 800);
     EXPECT_TRUE(wait_until([&] { return !g.mapped("tray-quick-access"); })) << round;
