@@ -55,7 +55,7 @@ gboolean status_icon_released(GtkStatusIcon *icon, GdkEventButton *event, gpoint
   return TRUE;
 }
 
-void create_xembed_icon(Application &app) {
+GtkStatusIcon *create_xembed_icon(Application &app) {
   auto *pixels = static_cast<guchar *>(std::malloc(tray::TRAY_ICON_RGBA.size()));
   if (!pixels)
     fatal("out of memory for the tray icon");
@@ -70,6 +70,7 @@ void create_xembed_icon(Application &app) {
   G_GNUC_END_IGNORE_DEPRECATIONS
   g_object_unref(pixbuf);
   g_signal_connect(icon, "button-release-event", G_CALLBACK(status_icon_released), &app);
+  return icon;
 }
 
 } // namespace
@@ -82,11 +83,18 @@ Result<void> create_tray_icon(Application &app) {
       });
   if (item) {
     status_notifier_item() = std::move(item).value();
+    // The watcher took the item, so its host shows it.
+    app.set_tray_icon_query([] { return true; });
     return {};
   }
   // Without a watcher the XEmbed protocol may still find a tray; without either the program
   // runs on with no icon.
-  create_xembed_icon(app);
+  GtkStatusIcon *icon = create_xembed_icon(app);
+  app.set_tray_icon_query([icon] {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    return bool(gtk_status_icon_is_embedded(icon));
+    G_GNUC_END_IGNORE_DEPRECATIONS
+  });
   return {};
 }
 
