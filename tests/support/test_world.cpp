@@ -21,7 +21,9 @@ constexpr std::string_view tools[] = {
     // What the tests' shell commands and the stand-in scripts run.
     "basename", "cat", "head", "ls", "mv", "openssl", "ps", "sleep", "touch", "tr", "yes",
     // The private session buses of the tray tests (GTestDBus starts it by name).
-    "dbus-daemon"};
+    "dbus-daemon",
+    // What the install script runs, and the desktop-entry check of its test.
+    "install", "chmod", "rm", "desktop-file-validate"};
 
 // Variables through which the machine's own programs and settings would get in.
 constexpr const char *dropped[] = {
