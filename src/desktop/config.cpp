@@ -1,5 +1,7 @@
 #include "desktop/config.h"
 
+#include "tray/tray_icon_image.h"
+
 #include <algorithm>
 
 namespace tsl::desktop {
@@ -56,7 +58,10 @@ AppContext build_app_context() {
   AppContext c;
   c.product_name = "Tessaline";
   c.identifier = "Tessaline";
+  c.program_name = "tessaline";
   c.version = "1.5.0";
+  // The program's built-in picture.
+  c.window_icon = tray::TRAY_ICON_RGBA;
   c.declared_windows = {main_window()};
   c.permissions = {
       {"main-capability",

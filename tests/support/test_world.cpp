@@ -22,6 +22,8 @@ constexpr std::string_view tools[] = {
     "basename", "cat", "head", "ls", "mv", "openssl", "ps", "sleep", "touch", "tr", "yes",
     // The private session buses of the tray tests (GTestDBus starts it by name).
     "dbus-daemon",
+    // The desktop's tray hosts that the tray tests run: a StatusNotifierItem host, an XEmbed tray.
+    "gtk-sni-tray-standalone", "trayer",
     // What the install script runs, and the desktop-entry check of its test.
     "install", "chmod", "rm", "desktop-file-validate"};
 
