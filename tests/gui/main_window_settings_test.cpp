@@ -222,3 +222,36 @@ TEST(MainWindowClose, WithNoTrayIconAndTheAnchorBarOffClosingMinimizesToTheTaskb
   EXPECT_EQ(app->desktop_window("main"), main);
   EXPECT_FALSE(app->exit_code());
 }
+
+TEST(MainWindowStartUp, PreferencesThatDoNotParseKeepTheStoredExamplesAndLaunchAtLogin) {
+  PrivateHome home;
+  const auto data = home.data_dir();
+  write_text(data / "preferences.json", R"({"firstLaunch": fal)");
+  // The user's own edit of an example, and launch at login switched off long ago.
+  const std::string edited = R"({"id":"example-workspace-dev","name":"My dev board","widgets":[],)"
+                             R"("layout":{"type":"grid","gridSize":20,"snapToGrid":true,"zoom":1},)"
+                             R"("monitoringDisabled":false,"createdAt":"2025-01-01T00:00:00Z",)"
+                             R"("updatedAt":"2025-01-01T00:00:00Z"})";
+  write_text(data / "workspaces/example-workspace-dev.json", edited);
+
+  auto app = start_app();
+  auto *main = app->desktop_window("main");
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(wait_for_page(*main));
+  // firstLaunch is cleared by a throttled save after the import and the launch-at-login step.
+  auto cleared = [&] {
+    auto parsed = json::parse(read_text(data / "preferences.json"), json::Mode::Arguments);
+    const auto *first = parsed ? parsed->find("firstLaunch") : nullptr;
+    return first && first->is_bool() && !first->as_bool();
+  };
+  ASSERT_TRUE(poll(cleared, 30s)) << read_text(data / "preferences.json");
+  EXPECT_TRUE(fs::exists(data / "workspaces/example-workspace-gaming.json"));
+  EXPECT_EQ(read_text(data / "workspaces/example-workspace-dev.json"), edited);
+  EXPECT_FALSE(fs::exists(home.config_home() / "autostart" / "Tessaline.desktop"));
+  // The file that did not parse is kept aside, not lost.
+  std::vector<std::string> kept;
+  for (const auto &e : fs::directory_iterator(data))
+    if (e.path().filename().string().rfind("preferences.json.unreadable-", 0) == 0)
+      kept.push_back(read_text(e.path()));
+  EXPECT_EQ(kept, std::vector<std::string>{R"({"firstLaunch": fal)"});
+}
