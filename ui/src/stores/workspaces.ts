@@ -39,7 +39,8 @@ export interface WorkspacesStore {
   setActiveWorkspace(id: string): void;
   exportWorkspace(id: string): string;
   importWorkspace(text: string): Promise<PageWorkspace>;
-  loadExampleWorkspaces(): Promise<void>;
+  /** Imports the examples whose ids are not in `stored`; a stored one is the user's own now. */
+  loadExampleWorkspaces(stored?: ReadonlySet<string>): Promise<void>;
   reorderWorkspaces(from: number, to: number): void;
   toggleConfigMode(): void;
   toggleWorkspaceVisibility(id: string): Promise<void>;
@@ -269,19 +270,28 @@ export function createWorkspacesStore(
     return workspace;
   }
 
-  async function loadExampleWorkspaces(): Promise<void> {
+  async function loadExampleWorkspaces(stored: ReadonlySet<string> = new Set()): Promise<void> {
     try {
+      let imported = 0;
       for (const path of EXAMPLE_WORKSPACE_PATHS) {
         try {
           const load = EXAMPLE_LOADERS[path];
           if (!load) throw new Error(`missing example ${path}`);
-          await importExampleWorkspace(await load());
+          const text = await load();
+          const id = (JSON.parse(text) as { id: string }).id;
+          if (stored.has(id)) {
+            console.log("Example workspace " + id + " is already stored, kept as it is");
+            continue;
+          }
+          await importExampleWorkspace(text);
+          imported++;
           console.log("Loaded example workspace from " + path);
         } catch (cause) {
           console.error("Failed to load example workspace from " + path + ":", cause);
         }
       }
-      saveWorkspaceOrder();
+      // With nothing imported the stored tab order stays as the user left it.
+      if (imported > 0) saveWorkspaceOrder();
     } catch (cause) {
       console.error("Failed to load example workspaces:", cause);
     }
