@@ -24,7 +24,7 @@ public:
   // workers leave after a while so a burst leaves no threads behind. Up to burst_workers (by
   // default one a processor) start as tasks come; more start only for workers that are blocked:
   // a burst of short tasks then neither waits for thread starts nor crowds out the caller.
-  explicit TaskPool(std::size_t io_threads = 2, std::size_t max_workers = 512,
+  explicit TaskPool(std::size_t io_threads = 1, std::size_t max_workers = 512,
                     std::size_t burst_workers = 0);
   ~TaskPool(); // waits for every posted task to end and every thread to be gone
   TaskPool(const TaskPool &) = delete;
