@@ -19,6 +19,10 @@ export type RuntimeLookup = (widgetId: string) => RuntimeView | undefined;
  * only, where a lookup by the canvas would redraw all of them. */
 export const RUNTIME_LOOKUP_KEY: InjectionKey<RuntimeLookup> = Symbol("runtimeLookup");
 
+/** The canvas's zoom, read by each widget for its pointer arithmetic only: a zoom step then
+ * changes one transform on the canvas and redraws no widget. */
+export const CANVAS_ZOOM_KEY: InjectionKey<() => number> = Symbol("canvasZoom");
+
 export interface MonitoringScheduler {
   startMonitoring(widgetId: string, silent?: boolean, persist?: boolean): Promise<void> | void;
   stopMonitoring(widgetId: string, persist?: boolean, silent?: boolean): Promise<void> | void;
