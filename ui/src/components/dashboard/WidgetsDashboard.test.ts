@@ -101,6 +101,29 @@ describe("WidgetsDashboard", () => {
     wrapper.unmount();
   });
 
+  it("draws the clicked widget selected, with its handles, and the one before no longer", async () => {
+    const { wrapper, store } = await mountDashboard([
+      testWorkspace("a", [testWidget("w1"), testWidget("w2", { position: { x: 300, y: 0 } })]),
+    ]);
+    store.configMode.value = true;
+    await flushPromises();
+    const drawn = () =>
+      wrapper
+        .findAll(".widget")
+        .map((w) => [w.attributes("data-widget-id"), w.classes("selected")]);
+    for (const id of ["w1", "w2"]) {
+      await wrapper.find(`[data-widget-id="${id}"]`).trigger("mousedown", { button: 0 });
+      document.dispatchEvent(new MouseEvent("mouseup", { bubbles: true }));
+      await flushPromises();
+    }
+    expect(drawn()).toEqual([
+      ["w1", false],
+      ["w2", true],
+    ]);
+    expect(wrapper.findAll(".resize-handle")).toHaveLength(8);
+    wrapper.unmount();
+  });
+
   it("opens the canvas menu on a right-click in edit mode and the widget menu on a widget", async () => {
     const { wrapper, store } = await mountDashboard([testWorkspace("a", [testWidget("w1")])]);
     store.configMode.value = true;
