@@ -199,8 +199,8 @@ Summary summarize(const Frames &frames) {
 std::string describe_work(const Summary &s) {
   char line[160];
   std::snprintf(line, sizeof line,
-                "input scripts %5.0f ms in all, rendering median %4.1f p95 %5.1f ms, %ld DOM "
-                "changes",
+                "input to its next task %5.0f ms in all, rendering median %4.1f p95 %5.1f ms, "
+                "%ld DOM changes",
                 s.input_total, s.rendering_median, s.rendering_p95, s.changes);
   return line;
 }

@@ -45,9 +45,10 @@ void x_key(const char *keysym, bool down);
 void x_paced_drag(Point from, Point to, int steps, std::chrono::milliseconds interval);
 
 // What the page did from start until stop, in milliseconds: the intervals between its animation
-// frames; the script time of each pointer move and wheel event (from its dispatch to the end of
-// its task, the page's redraws included); the main-thread rendering of each frame (from the
-// animation frame to the next task: style, layout and painting); and the number of DOM changes.
+// frames; for each pointer move and wheel event the time from its dispatch to the next task (its
+// scripts and redraws, and the wait behind whatever ran first); the main-thread rendering of each
+// frame (from the animation frame to the next task: style, layout and painting); and the number of
+// DOM changes.
 struct Frames {
   std::vector<double> intervals, input, rendering;
   long changes = 0;
