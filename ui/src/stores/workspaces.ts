@@ -1,5 +1,5 @@
 // The page's copy of the workspaces: loaded in the user's tab order, every change saved at once.
-import { computed, ref, type ComputedRef, type Ref } from "vue";
+import { computed, ref, toRaw, type ComputedRef, type Ref } from "vue";
 import { errorText, invoke } from "@/bridge";
 import type { Widget, WidgetAction, Workspace } from "@/types/records";
 import { createWorkspaceRecord, type PageWorkspace } from "./factories";
@@ -133,8 +133,10 @@ export function createWorkspacesStore(
   }
 
   /** Dates go out in their JSON form; an unreadable stored time goes out as its text. */
+  // Written out from the plain object: through the reactive one, every member read of a large
+  // workspace is tracked, which made each save of 500 widgets cost tens of milliseconds.
   function send(workspace: PageWorkspace): Promise<null> {
-    return invoke("save_workspace", { workspace: workspace as unknown as Workspace });
+    return invoke("save_workspace", { workspace: toRaw(workspace) as unknown as Workspace });
   }
 
   async function loadWorkspaces(): Promise<void> {
