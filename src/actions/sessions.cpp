@@ -312,6 +312,10 @@ Result<std::string> execute_command_stream(commands::Context &c) {
     request.args = {"-NoExit", "-NoLogo"};
     break;
   case Shell::Bash:
+    // Over pipes readline would echo every line it reads, and the terminal page echoes the line
+    // it sends already. Long options go before the short ones, or bash does not take them.
+    request.args = {"--noediting", "-i"};
+    break;
   case Shell::Sh:
     request.args = {"-i"};
     break;

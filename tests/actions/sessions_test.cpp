@@ -82,6 +82,11 @@ TEST_F(Sessions, ShellReadsFirstInputThenTypedInputAndEnds) {
   ASSERT_TRUE(exit);
   EXPECT_EQ(*exit, R"({"code":7,"success":false,"type":"exit"})");
   EXPECT_TRUE(wait_for_output("s1", "typed\r\n"));
+  // The page echoes what it sends; the shell must not echo it once more on either stream.
+  for (const char *type : {"stdout", "stderr"})
+    for (const char *line : {"echo first-", "echo typed"})
+      EXPECT_EQ(stream_of("s1", type).find(line), std::string::npos)
+          << type << " echoes \"" << line << "\": " << stream_of("s1", type);
   // The entry goes with the shell.
   EXPECT_TRUE(eventually([&] { return !input("s1", "x").ok; }));
   EXPECT_EQ(input("s1", "x").text, "No active process found for session: s1");

@@ -209,13 +209,12 @@ TEST_F(WidgetRuns, AStreamedBashSessionTakesTypedLinesAndShowsBothStreamsAndItsE
   EXPECT_EQ(colour_of_run_ending(*out, "to-out"), terminal_default) << screen(*main);
   EXPECT_EQ(colour_of_run_ending(*err, "to-err"), terminal_red) << screen(*main);
 
-  // The page echoes the line it sends; bash -i over pipes echoes what it reads once more.
+  // The page echoes the line it sends, and the shell does not echo it again.
   std::size_t echoes = 0;
   for (const auto &row : terminal_rows(*main))
-    if (row.text.ends_with("echo to-out; echo to-err >&2"))
+    if (row.text.find("echo to-out; echo to-err >&2") != std::string::npos)
       ++echoes;
-  EXPECT_GE(echoes, 1u) << screen(*main);
-  RecordProperty("typed_line_echoes", int(echoes));
+  EXPECT_EQ(echoes, 1u) << screen(*main);
 
   x_type("exit 3\n");
   std::optional<TerminalRow> end;

@@ -104,6 +104,41 @@ describe("terminal connection", () => {
     expect(write.mock.calls.filter(([data]) => data !== "")).toHaveLength(4);
   });
 
+  it("of a burst hands over only what the terminal can show, until the shell sends a sequence", async () => {
+    const write = vi.spyOn(term, "write");
+    const written = () => write.mock.calls.reduce((n, [data]) => n + String(data).length, 0);
+    const burst = (from: number) => {
+      for (let chunk = 0; chunk < 30; chunk++) {
+        let data = "";
+        for (let i = 0; i < 100; i++) data += `${from + chunk * 100 + i}\r\n`;
+        fake.deliver(EVENT, { type: "stdout", data });
+      }
+    };
+    const all = () => {
+      const out: string[] = [];
+      for (let y = 0; y < term.buffer.active.length; y++)
+        out.push(term.buffer.active.getLine(y)!.translateToString(true));
+      return out;
+    };
+    burst(0);
+    fake.deliver(EVENT, { type: "stderr", data: "warn\r\n" });
+    await flush();
+    // The history holds the last 1,000 rows and the screen the rest, as if all had been written.
+    expect(all()).toHaveLength(1010);
+    expect(all().slice(0, 2)).toEqual(["1992", "1993"]);
+    expect(all().slice(-3)).toEqual(["2999", "warn", ""]);
+    expect(colourOf(all().length - 2)).toBe(RED);
+    expect(written()).toBeLessThan(8000);
+
+    // A clear of the screen from the shell: from then on the terminal gets every byte.
+    fake.deliver(EVENT, { type: "stdout", data: "\x1b[2J" });
+    write.mockClear();
+    burst(3000);
+    await flush();
+    expect(written()).toBeGreaterThan(3000 * 5);
+    expect(all().slice(-2)).toEqual(["5999", ""]);
+  });
+
   it.each([
     [{ type: "exit", code: 0, success: true }, "[Process exited with code 0]", GREEN],
     [{ type: "exit", code: 1, success: false }, "[Process exited with code 1]", RED],

@@ -3,6 +3,7 @@
 import { errorText, invoke, listen, terminalOutputEvent } from "@/bridge";
 import type { TerminalOutput } from "@/types/results";
 import { createLineEditor, REVERSE_WRAPAROUND_ON, type LineEditor } from "./lineEditor";
+import { keptLineFeeds, setsTerminalModes, withoutUnseenLines } from "./unseenLines";
 
 const RED = "\x1b[31m";
 const GREEN = "\x1b[32m";
@@ -12,7 +13,12 @@ const RESET = "\x1b[0m";
 export interface TerminalScreen {
   write(data: string): void;
   onData(handler: (data: string) => void): { dispose(): void };
+  readonly rows: number;
+  readonly options: { readonly scrollback?: number };
 }
+
+/** The emulator's history when its options name none. */
+const DEFAULT_SCROLLBACK = 1000;
 
 export interface ConnectionServices {
   invoke: typeof invoke;
@@ -62,13 +68,16 @@ export function connectTerminal(
 
   // Output that comes in one turn of the page (the native side sends what piled up while the
   // page was busy in one evaluation) goes to the terminal as one write: the emulator's cost per
-  // write would otherwise be paid for every read of 1 KiB.
+  // write would otherwise be paid for every read of 1 KiB. Of a long write, the lines that would
+  // scroll out of the history unseen are left out, until the shell sends an escape sequence.
   let shown = "";
+  let plain = true;
   function flushOutput(): void {
     if (!shown || !connected) return void (shown = "");
     const text = shown;
     shown = "";
-    screen.write(text);
+    const kept = keptLineFeeds(screen.rows, screen.options.scrollback ?? DEFAULT_SCROLLBACK);
+    screen.write(plain ? withoutUnseenLines(text, kept) : text);
   }
   function show(text: string): void {
     if (!shown) queueMicrotask(flushOutput);
@@ -85,7 +94,9 @@ export function connectTerminal(
 
   services
     .listen(terminalOutputEvent(sessionId), (payload) => {
-      if (connected) show(renderOutput(editor, payload));
+      if (!connected) return;
+      if (plain && "data" in payload && setsTerminalModes(payload.data)) plain = false;
+      show(renderOutput(editor, payload));
     })
     .then(
       (stop) => {

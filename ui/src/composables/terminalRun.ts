@@ -28,7 +28,9 @@ export async function runInTerminal(
   const run: { entryId?: string; ending?: HistoryChanges } = {};
   let unlisten: (() => void) | undefined;
 
-  const joined = () => pieces.join("\n");
+  // Concatenation rather than join: the engine keeps the pieces as a rope until the text is read,
+  // and a streamed run builds this text anew for every read of output.
+  const joined = () => pieces.reduce((all, piece, i) => (i ? all + "\n" + piece : piece), "");
   function addPiece(piece: string): void {
     pieces.push(piece);
     const n = lineLimit(s.maxOutputLines());

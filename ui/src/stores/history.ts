@@ -1,7 +1,7 @@
 // The execution history, kept in the browser storage that every page of the program shares. Each
 // write reads the stored list again and applies this page's own operations to it, so entries
 // written by another page survive and a clear made elsewhere does not come back.
-import { ref, type Ref } from "vue";
+import { ref, toRaw, type Ref } from "vue";
 import { newId } from "./ids";
 
 export interface HistoryEntry {
@@ -129,10 +129,13 @@ export function createHistoryStore(): HistoryStore {
   }
 
   function stageChanges(id: string, changes: HistoryChanges): boolean {
-    const index = history.value.findIndex((e) => e.id === id);
+    // Found in the plain list: a streamed run stages a change for every read of output, and the
+    // reactive list's search cost several times the change itself.
+    const list = toRaw(history.value);
+    const index = list.findIndex((e) => e.id === id);
     if (index < 0) return false;
     unsavedChanges.set(id, { ...unsavedChanges.get(id), ...changes });
-    history.value[index] = { ...history.value[index], ...changes };
+    history.value[index] = { ...list[index], ...changes };
     return true;
   }
 
