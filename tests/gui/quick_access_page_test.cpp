@@ -115,8 +115,11 @@ TEST(QuickAccessPage, RemovingAWidgetClearsItInItsFileAndInTheMainDashboard) {
   // Two widgets: 45 + 32 + 2 * 60 + 50, still above the point of the click.
   EXPECT_TRUE(poll([&] { return same_box(*win, 700, 553, 300, 247); })) << box_of(*win);
 
-  // The main window reloaded its workspaces: B's editor no longer has it marked.
+  // The main window reloaded its workspaces: B's editor no longer has it marked. The click there
+  // takes the focus from the quick-access window, which hides.
   ASSERT_TRUE(dashboard.click(el::with_text(".mode-half", "Edit")));
+  EXPECT_TRUE(poll([&] { return !x_geometry(*win).viewable; }))
+      << "it stayed after losing the focus";
   ASSERT_TRUE(dashboard.double_click(el::css(".widget[data-widget-id='B']")));
   ASSERT_TRUE(dashboard.wait_until(el::with_text(".editor h2", "Edit Widget")));
   EXPECT_TRUE(dashboard.wait_until(
