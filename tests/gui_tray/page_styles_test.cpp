@@ -67,8 +67,9 @@ TEST(PageStyles, TheGlobalSheetComesLastAndItsBodyRuleWinsOverTheAnchorSheets) {
     ASSERT_GE(paths.size(), 3u) << label << ": " << g.eval(label, sheet_paths);
     const size_t n = paths.size();
     // The list's sheet, whatever the build names it after.
-    EXPECT_EQ(g.eval(label, "Array.from(document.styleSheets[document.styleSheets.length - 3]"
-                            ".cssRules).some(r => r.selectorText?.startsWith('.quick-access'))"),
+    EXPECT_EQ(g.eval(label,
+                     "Array.from(document.styleSheets[document.styleSheets.length - 3]"
+                     ".cssRules).some(r => r.selectorText?.startsWith('.tray-quick-access'))"),
               "true")
         << label << ": " << paths[n - 3];
     EXPECT_TRUE(built_sheet(paths[n - 2], "tray")) << label << ": " << paths[n - 2];

@@ -1,6 +1,4 @@
 import { createApp } from "vue";
 import TrayQuickAccessPage from "./TrayQuickAccessPage.vue";
-import { presentQuickAccess } from "@/components/quick-access/presentQuickAccess";
 
 createApp(TrayQuickAccessPage).mount("#app");
-void presentQuickAccess(false);
