@@ -1,7 +1,7 @@
 // What a run-mode click on a widget does: hand periodic widgets to the scheduler, open a browser,
 // or run the action once and show the outcome in the runtime state, a notice, the console log and
 // the history.
-import { toValue, type MaybeRefOrGetter } from "vue";
+import { toValue, type MaybeRef, type MaybeRefOrGetter } from "vue";
 import { errorText } from "@/bridge";
 import type { BrowserAction, CommandAction, FileAction, Widget } from "@/types/records";
 import type { CommandResult } from "@/types/results";
@@ -26,6 +26,13 @@ export type Prompt = (
   title: string,
 ) => Promise<string | null>;
 
+/**
+ * Where a run is recorded: one workspace (or a getter of the current one), or a function asked with
+ * the widget's id, for a caller whose list spans several workspaces.
+ */
+export type ExecutionWorkspace =
+  MaybeRef<WorkspaceRef | null> | ((widgetId: string) => WorkspaceRef | null);
+
 export interface WidgetExecution {
   executeWidget(widgetId: string, toggleMonitoring?: (widgetId: string) => unknown): Promise<void>;
   executeWidgetInTerminal(widgetId: string): Promise<void>;
@@ -33,14 +40,15 @@ export interface WidgetExecution {
 
 export function useWidgetExecution(
   widgets: MaybeRefOrGetter<Widget[]>,
-  workspace: MaybeRefOrGetter<WorkspaceRef | null>,
+  workspace: ExecutionWorkspace,
   prompt: Prompt,
   given: Partial<ExecutionServices> = {},
 ): WidgetExecution {
   const s = executionServices(given);
   const log = s.consoleLog;
   const find = (id: string) => toValue(widgets).find((w) => w.id === id);
-  const currentWorkspace = () => toValue(workspace);
+  const workspaceOf = (widgetId: string) =>
+    typeof workspace === "function" ? workspace(widgetId) : toValue(workspace);
 
   async function openBrowser(widget: Widget, action: BrowserAction): Promise<void> {
     let url = action.url;
@@ -77,7 +85,7 @@ export function useWidgetExecution(
     duration: number,
     entry: { success: boolean; result?: string; error?: string },
   ): void {
-    const ws = currentWorkspace();
+    const ws = workspaceOf(widget.id);
     if (!ws) return;
     s.history.addHistoryEntry({
       widgetId: widget.id,
@@ -162,7 +170,9 @@ export function useWidgetExecution(
   async function executeWidgetInTerminal(widgetId: string): Promise<void> {
     const widget = find(widgetId);
     if (!widget || widget.action?.type !== "command") return;
-    await runInTerminal(s, widget as Widget & { action: CommandAction }, currentWorkspace);
+    await runInTerminal(s, widget as Widget & { action: CommandAction }, () =>
+      workspaceOf(widgetId),
+    );
   }
 
   return { executeWidget, executeWidgetInTerminal };

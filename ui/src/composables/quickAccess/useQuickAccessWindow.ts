@@ -1,0 +1,116 @@
+// The quick-access window's own life: hidden until its page has sized it, shown again at every
+// reopen event, reloaded when it gains the focus and closed when it loses it (unless something
+// holds it open), and in the anchor kind closed shortly after the pointer leaves.
+import { nextTick, onBeforeUnmount, type Ref } from "vue";
+import { getCurrentWindow, invoke, listen } from "@/bridge";
+
+export const POINTER_LEAVE_CLOSE_MS = 300;
+
+export interface QuickAccessWindowOptions {
+  fromAnchor: boolean;
+  root: Ref<HTMLElement | null>;
+  /** The height the page wants for what it shows now. */
+  height(): number;
+  /** Reads the records again. */
+  reload(): Promise<void>;
+  /** Set while focus changes must neither reload nor close the page. */
+  holdsWindow(): boolean;
+  /** The focus came back while the window was held. */
+  focusReturnedWhileHeld(): void;
+  /** Called by every close, before the window hides. */
+  beforeClose(): void;
+  /** The records have loaded: the first time at the start, then at each reopen event. */
+  loaded(first: boolean): void;
+}
+
+export interface QuickAccessWindow {
+  start(): Promise<void>;
+  sizeWindow(): Promise<void>;
+  close(): Promise<void>;
+  pointerLeft(): void;
+  pointerEntered(): void;
+}
+
+async function guarded(what: string, step: () => Promise<unknown>): Promise<void> {
+  try {
+    await step();
+  } catch (error) {
+    console.error(what, error);
+  }
+}
+
+export function useQuickAccessWindow(o: QuickAccessWindowOptions): QuickAccessWindow {
+  const win = getCurrentWindow();
+  const unlisten: (() => void)[] = [];
+  let leaveTimer: ReturnType<typeof setTimeout> | undefined;
+
+  async function sizeWindow(): Promise<void> {
+    await nextTick();
+    if (!o.root.value) return;
+    await guarded("Failed to resize window:", () =>
+      invoke("resize_quick_access_window", { height: o.height(), fromAnchor: o.fromAnchor }),
+    );
+  }
+
+  const present = () =>
+    guarded("Failed to show window:", async () => {
+      await win.show();
+      await win.setFocus();
+    });
+
+  async function close(): Promise<void> {
+    clearTimeout(leaveTimer);
+    o.beforeClose();
+    await guarded("Failed to close window:", () => win.hide());
+  }
+
+  async function onFocusChanged(focused: boolean): Promise<void> {
+    if (o.holdsWindow()) {
+      if (focused) o.focusReturnedWhileHeld();
+      return;
+    }
+    if (!focused) return close();
+    await o.reload();
+    await sizeWindow();
+  }
+
+  async function start(): Promise<void> {
+    await guarded("Failed to hide window:", () => win.hide());
+    await o.reload();
+    o.loaded(true);
+    await sizeWindow();
+    await present();
+    const reopen = o.fromAnchor ? "anchor-quick-access-reopen" : "tray-quick-access-reopen";
+    await guarded("Failed to listen for reopen:", async () => {
+      unlisten.push(
+        await listen(reopen, async () => {
+          await o.reload();
+          o.loaded(false);
+          await sizeWindow();
+          await present();
+        }),
+      );
+      unlisten.push(await listen("window:focus-changed", (f) => void onFocusChanged(f)));
+    });
+  }
+
+  onBeforeUnmount(() => {
+    clearTimeout(leaveTimer);
+    for (const stop of unlisten.splice(0)) stop();
+  });
+
+  return {
+    start,
+    sizeWindow,
+    close,
+    pointerLeft() {
+      if (!o.fromAnchor) return;
+      clearTimeout(leaveTimer);
+      leaveTimer = setTimeout(() => {
+        // An open colour chooser takes the pointer with it; the choice must not be lost.
+        if (!o.holdsWindow()) void close();
+      }, POINTER_LEAVE_CLOSE_MS);
+    },
+    pointerEntered: () => clearTimeout(leaveTimer),
+  };
+}
