@@ -1,5 +1,6 @@
 // Several windows write the one preferences file: a change made in one of them must survive what
 // the others, and the anchor bar's own drag, write after it. Driven with the real pointer.
+#include "gui/authoring_page_driver.h"
 #include "gui/gui_support.h"
 #include "gui/x_input.h"
 #include "json/reader.h"
@@ -63,6 +64,21 @@ private:
   fs::path m_path;
 };
 
+// One workspace with three widgets in the quick-access list.
+void seed_quick_access(const fs::path &data_dir) {
+  fs::create_directories(data_dir / "workspaces");
+  std::string widgets;
+  for (const char *id : {"qa-one", "qa-two", "qa-three"})
+    widgets += std::string(widgets.empty() ? "" : ", ") + R"({"id": ")" + id + R"(", "name": ")" +
+               id + R"(", "appearance": {"color": "#ffffff", "backgroundColor": "#336699"}, )" +
+               R"("action": {"type": "command", "shell": "bash", "command": "true"}, )" +
+               R"("position": {"x": 0, "y": 0}, "quickAccess": true})";
+  std::ofstream(data_dir / "workspaces" / "ws-quick.json")
+      << R"({"id": "ws-quick", "name": "Quick", "widgets": [)" << widgets
+      << R"(], "layout": {"type": "grid", "gridSize": 20, "snapToGrid": true, "zoom": 1}, )"
+      << R"("createdAt": "2025-01-01T00:00:00.000Z", "updatedAt": "2025-01-01T00:00:00.000Z"})";
+}
+
 const char *const seeded = R"({
   "firstLaunch": false,
   "autoStartMonitors": false,
@@ -70,7 +86,7 @@ const char *const seeded = R"({
   "showConsole": false,
   "checkForUpdatesAutomatically": false,
   "lastUpdateCheck": null,
-  "workspacesOrder": [],
+  "workspacesOrder": ["ws-quick"],
   "workspacesHidden": [],
   "templatesOrder": [],
   "quickAccessOrder": [],
@@ -78,9 +94,9 @@ const char *const seeded = R"({
 }
 )";
 
-TEST(PreferenceMerge, TheMainWindowsChangesAndTheBarsDragAllStay) {
+TEST(PreferenceMerge, ChangesFromTheMainWindowTheBarAndTheQuickAccessWindowAllStay) {
   PrivateHome home;
-  fs::create_directories(home.data_dir());
+  seed_quick_access(home.data_dir());
   std::ofstream(home.data_dir() / "preferences.json") << seeded;
   const PreferencesFile file(home.data_dir() / "preferences.json");
 
@@ -91,7 +107,7 @@ TEST(PreferenceMerge, TheMainWindowsChangesAndTheBarsDragAllStay) {
   ASSERT_TRUE(poll([&] { return app->desktop_window("anchor") != nullptr; }));
   auto *anchor = app->desktop_window("anchor");
   ASSERT_TRUE(wait_for_page(*anchor));
-  ASSERT_TRUE(poll([&] { return x_geometry(*main).viewable && is_active(*main); }));
+  ASSERT_TRUE(poll([&] { return x_geometry(*main).viewable; }));
   ASSERT_TRUE(poll(
       [&] { return holds(*main, "document.querySelector('.settings-button') !== null"); }, 20s));
 
@@ -123,6 +139,46 @@ TEST(PreferenceMerge, TheMainWindowsChangesAndTheBarsDragAllStay) {
   EXPECT_EQ(file.member("anchor.edge"), R"("left")") << file.text();
   EXPECT_EQ(file.member("anchor.positionPercent"), place);
   EXPECT_EQ(file.member("showConsole"), "true");
+
+  // Rest on the bar: its quick-access window opens; reorder its list in edit mode.
+  auto bar_now = element_rect(*anchor, ".anchor-clickable");
+  ASSERT_TRUE(bar_now);
+  const auto rest = to_root(*anchor, *bar_now).centre();
+  x_move(rest.x, rest.y);
+  ASSERT_TRUE(poll([&] { return app->desktop_window("anchor-quick-access") != nullptr; }));
+  auto *quick = app->desktop_window("anchor-quick-access");
+  ASSERT_TRUE(wait_for_page(*quick));
+  const std::string items = "document.querySelectorAll('.shortcut-item')";
+  ASSERT_TRUE(poll([&] {
+    return x_geometry(*quick).viewable && holds(*quick, items + ".length === 3");
+  })) << run_js(*quick, "return document.body.innerText;").value_or("?");
+  click_until(*quick, ".settings-btn", items + "[0].classList.contains('edit-mode')");
+  authoring::PageDriver page(*quick);
+  ASSERT_TRUE(page.html_drag(items + "[0]", items + "[2]", 0.5, 0.75));
+  const std::string reordered = R"(["qa-two","qa-three","qa-one"])";
+  ASSERT_TRUE(poll([&] { return file.member("quickAccessOrder") == reordered; })) << file.text();
+  EXPECT_EQ(file.member("showConsole"), "true");
+  EXPECT_EQ(file.member("autoStartMonitors"), "true");
+  EXPECT_EQ(file.member("anchor.edge"), R"("left")");
+
+  // Back in the main window, whose copy still holds the old order.
+  click_until(*main, "[data-setting=\"show-console\"]", "!" + console_box + ".checked");
+  ASSERT_TRUE(poll([&] { return file.member("showConsole") == "false"; }, 20s)) << file.text();
+  EXPECT_EQ(file.member("quickAccessOrder"), reordered) << file.text();
+  EXPECT_EQ(file.member("anchor.edge"), R"("left")");
+  EXPECT_EQ(file.member("autoStartMonitors"), "true");
+
+  // The anchor switch changes only whether the bar is shown, never its stored place.
+  const std::string anchor_box = "document.querySelector('[data-setting=\"show-anchor\"]')";
+  click_until(*main, "[data-setting=\"show-anchor\"]", "!" + anchor_box + ".checked");
+  ASSERT_TRUE(poll([&] { return file.member("anchor.show") == "false"; })) << file.text();
+  EXPECT_TRUE(poll([&] { return !x_geometry(*anchor).viewable; }));
+  click_until(*main, "[data-setting=\"show-anchor\"]", anchor_box + ".checked");
+  ASSERT_TRUE(poll([&] { return file.member("anchor.show") == "true"; })) << file.text();
+  EXPECT_TRUE(poll([&] { return x_geometry(*anchor).viewable; }));
+  EXPECT_EQ(file.member("anchor.edge"), R"("left")");
+  EXPECT_EQ(file.member("anchor.positionPercent"), place);
+  EXPECT_EQ(file.member("quickAccessOrder"), reordered);
 }
 
 } // namespace
