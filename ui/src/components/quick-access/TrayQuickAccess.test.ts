@@ -211,6 +211,23 @@ describe("the quick-access page", () => {
     expect(p.stored().anchor).toMatchObject({ color: "#12ab34", width: 31, height: 3 });
   });
 
+  it("in the anchor kind closes 300 ms after the pointer left, unless it came back", async () => {
+    for (const fromAnchor of [true, false]) {
+      const p = await mountPage({ files: threeListed(), fromAnchor });
+      const hides = () => p.windowOps().filter((op) => op === "hide").length;
+      const root = p.wrapper.find(".tray-quick-access");
+      await root.trigger("mouseleave");
+      await vi.advanceTimersByTimeAsync(299);
+      await root.trigger("mouseenter");
+      await vi.advanceTimersByTimeAsync(1000);
+      expect(hides()).toBe(1);
+      await root.trigger("mouseleave");
+      await vi.advanceTimersByTimeAsync(300);
+      expect(hides()).toBe(fromAnchor ? 2 : 1);
+      p.wrapper.unmount();
+    }
+  });
+
   it("reorders by drag in edit mode and stores the order", async () => {
     const files = [
       testWorkspace(

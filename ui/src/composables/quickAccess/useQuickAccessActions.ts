@@ -68,6 +68,8 @@ export function useQuickAccessActions(o: QuickAccessActionsOptions) {
 
   function openMenu(event: MouseEvent, widgetId: string): void {
     event.preventDefault();
+    // The menu mounts before the event reaches the document, where it would count as outside.
+    event.stopPropagation();
     const at = menuPosition(
       { x: event.clientX, y: event.clientY },
       { width: window.innerWidth, height: window.innerHeight },
