@@ -1,11 +1,20 @@
 import { resolve } from "node:path";
 import vue from "@vitejs/plugin-vue";
 import { defineConfig } from "vitest/config";
+import { linkLastSheets } from "./linkLastSheets";
 
 const root = import.meta.dirname;
 
 export default defineConfig({
-  plugins: [vue()],
+  plugins: [
+    vue(),
+    // The stand-alone pages link the global sheet last; the main page carries its own copy.
+    linkLastSheets(root, {
+      "tray.html": ["src/styles/tray.css", "src/styles/global.css"],
+      "anchor-quick-access.html": ["src/styles/tray.css", "src/styles/global.css"],
+      "anchor.html": ["src/styles/global.css"],
+    }),
+  ],
   resolve: {
     alias: { "@": resolve(root, "src") },
   },

@@ -129,8 +129,15 @@ Result<std::string> toggle_anchor_window(Context &c) {
   if (!show)
     return std::move(show).take_error();
   Window *anchor = main_window::get_webview_window_by_label(c.app, "anchor");
-  if (*show)
-    return null_or(anchor ? anchor->show() : create_anchor_window(c.app));
+  if (*show && !anchor)
+    return null_or(create_anchor_window(c.app));
+  if (*show) {
+    if (auto shown = anchor->show(); !shown)
+      return std::move(shown).take_error();
+    // Shown again, the bar goes where the preferences stored meanwhile put it.
+    auto geometry = records::parse_anchor_edge(stored_anchor_or_defaults(c.app));
+    return null_or(apply_anchor_geometry(c.app, geometry, true));
+  }
   if (anchor)
     return null_or(anchor->hide());
   return null_answer;

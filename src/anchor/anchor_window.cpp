@@ -82,6 +82,7 @@ Result<void> create_anchor_window(App &app) {
   spec.skip_taskbar = true;
   spec.shadow = false;
   spec.file_drop = false;
+  spec.unmanaged = true;
   auto window = app.create_window(spec);
   if (!window)
     return std::move(window).take_error();

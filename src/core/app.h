@@ -53,6 +53,9 @@ struct WindowSpec {
   bool shadow = true;
   // The web view's own handling of files dropped on it; off lets the page see HTML drag and drop.
   bool file_drop = true;
+  // Left alone by the window manager: it lies exactly where it is put, also beyond the screen's
+  // edge, and is kept above the other windows by the program itself (the anchor bar).
+  bool unmanaged = false;
 };
 
 // A label names one window at a time; a label must be non-empty and made of letters, digits,

@@ -28,6 +28,19 @@ void init_gtk() {
   done = true;
 }
 
+// One desktop identity whatever the executable is called: desktops match our windows with
+// "<product name>.desktop" by their program name and class, and show the built-in picture.
+void set_desktop_identity(const AppContext &config) {
+  g_set_prgname(config.program_name.c_str());
+  init_gtk();
+  gdk_set_program_class(config.product_name.c_str());
+  GBytes *bytes = g_bytes_new(config.window_icon.data(), config.window_icon.size());
+  GdkPixbuf *icon = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4);
+  g_bytes_unref(bytes);
+  gtk_window_set_default_icon(icon);
+  g_object_unref(icon);
+}
+
 std::filesystem::path cache_dir() {
   const char *cache = g_getenv("XDG_CACHE_HOME");
   if (cache && cache[0] == '/')
@@ -162,7 +175,7 @@ void Builder::register_service(std::unique_ptr<Service> service) {
 Application::Application(Builder builder, AppContext config, std::vector<std::string> args)
     : m_config(std::move(config)), m_args(std::move(args)), m_invoke_key(builder.m_invoke_key),
       m_services(std::move(builder.m_services)), m_setup(std::move(builder.m_setup)) {
-  init_gtk();
+  set_desktop_identity(m_config);
   m_pool = std::make_unique<commands::TaskPool>();
   m_dispatcher = std::make_unique<commands::Dispatcher>(*this, *m_pool, builder.m_table);
   m_loop = g_main_loop_new(nullptr, FALSE);
@@ -313,6 +326,7 @@ void Application::finish() {
     return;
   m_finished = true;
   m_closing = true;
+  m_kept.clear();
   for (auto &service : m_services)
     service->finishing(*this);
   for (auto &[label, window] : m_windows)

@@ -78,6 +78,10 @@ public:
   std::optional<int> exit_code() const;
   commands::TaskPool &pool() { return *m_pool; }
 
+  // Keeps a part that the setup builds (the tray icon) until finish(), which drops it first,
+  // while the loop and the session bus are still there.
+  void keep_until_finish(std::shared_ptr<void> part) { m_kept.push_back(std::move(part)); }
+
   // The registered service of this name, or nullptr.
   Service *service(std::string_view name) const;
 
@@ -105,6 +109,7 @@ private:
   // Open file dialogs, answered as cancelled when the program ends with one still open.
   struct PendingDialog;
   std::vector<std::shared_ptr<PendingDialog>> m_dialogs;
+  std::vector<std::shared_ptr<void>> m_kept;
   // Work queued for the GTK thread holds this weakly, so it does nothing once we are gone.
   std::shared_ptr<Application *> m_self = std::make_shared<Application *>(this);
   mutable std::mutex m_exit_mutex;

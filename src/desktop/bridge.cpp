@@ -41,6 +41,10 @@ void Application::handle_bridge_message(DesktopWindow &window, const std::string
       answer->reject(name + " not allowed on window \"" + window.label() + "\"");
       return;
     }
+    if (operation->async) {
+      operation->async(*this, window, args, answer);
+      return;
+    }
     auto result = operation->call(*this, window, args);
     if (!result)
       answer->reject(result.error());

@@ -1,6 +1,10 @@
 #include "desktop/config.h"
+#include "desktop/update_source.h"
+
+#include "tray/tray_icon_image.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace tsl::desktop {
 
@@ -56,7 +60,10 @@ AppContext build_app_context() {
   AppContext c;
   c.product_name = "Tessaline";
   c.identifier = "Tessaline";
+  c.program_name = "tessaline";
   c.version = "1.5.0";
+  // The program's built-in picture.
+  c.window_icon = tray::TRAY_ICON_RGBA;
   c.declared_windows = {main_window()};
   c.permissions = {
       {"main-capability",
@@ -73,8 +80,10 @@ AppContext build_app_context() {
             {"plugin:window|hide", "plugin:window|show", "plugin:window|set_focus"})},
   };
   c.opener_scope = {"mailto:*", "tel:*", "http://*", "https://*"};
-  // Deployment values: the release host and its signing key are filled in when releases exist.
-  c.updater.endpoints = {"https://update.tessaline.invalid/v/latest.json"};
+  // Deployment values, set by whoever builds a release (see the README).
+  if (std::string_view(TSL_UPDATE_ENDPOINT).size() > 0)
+    c.updater.endpoints = {TSL_UPDATE_ENDPOINT};
+  c.updater.pubkey = TSL_UPDATE_PUBKEY;
   c.window_state_file = ".window-state.json";
   return c;
 }

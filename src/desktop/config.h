@@ -4,6 +4,8 @@
 
 #include "core/app.h"
 
+#include <array>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
@@ -17,15 +19,20 @@ struct PermissionSet {
   std::set<std::string> operations; // service call names, "plugin:window|show", ...
 };
 
+// Build settings: no endpoint means this build has no update source.
 struct UpdaterSettings {
   std::vector<std::string> endpoints;
-  std::string pubkey;
+  std::string pubkey;                 // the base64 text of a minisign public-key file
+  std::optional<std::string> ca_file; // none: the system's store; tests give their own
 };
 
 struct AppContext {
-  std::string product_name;
+  std::string product_name; // also the window class and the desktop id "<product name>.desktop"
   std::string identifier;
+  std::string program_name; // the windows' program name, whatever the executable is called
   std::string version;
+  // The icon of every window: 32 x 32 pixels, 4 bytes a pixel (red, green, blue, alpha).
+  std::array<uint8_t, 32 * 32 * 4> window_icon{};
   std::vector<WindowSpec> declared_windows; // created when the loop is ready, hidden
   std::vector<PermissionSet> permissions;
   std::vector<std::string> opener_scope; // URL patterns with a trailing '*'

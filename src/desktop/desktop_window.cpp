@@ -8,12 +8,19 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <utility>
 
 namespace tsl::desktop {
 
 namespace {
 
 Result<void> gone() { return fail("the window is closed"); }
+
+void take_default_icon(GtkWidget *window, gpointer) {
+  GList *icons = gtk_window_get_default_icon_list();
+  gdk_window_set_icon_list(gtk_widget_get_window(window), icons);
+  g_list_free(icons);
+}
 
 int32_t logical(int32_t physical, int scale) { return physical / (scale > 0 ? scale : 1); }
 
@@ -38,7 +45,13 @@ DesktopWindow::DesktopWindow(const WindowSpec &spec, WebKitWebView *view,
     : m_label(spec.label), m_view(view), m_manager(manager),
       m_outbox(std::make_shared<EventOutbox>(view)) {
   g_object_ref(m_manager);
-  m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  // An override-redirect window: no window manager moves it back on screen or places it anew
+  // when it is shown again.
+  m_unmanaged = spec.unmanaged;
+  m_window = GTK_WINDOW(gtk_window_new(m_unmanaged ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL));
+  // GTK gives the default icon only to managed windows; every window of ours carries it.
+  if (m_unmanaged)
+    g_signal_connect_after(m_window, "realize", G_CALLBACK(take_default_icon), nullptr);
   gtk_window_set_title(m_window, spec.title.c_str());
   gtk_window_set_default_size(m_window, int(spec.width), int(spec.height));
   // A window the user may not resize is held at its size by geometry hints: GTK's own
@@ -71,6 +84,7 @@ DesktopWindow::DesktopWindow(const WindowSpec &spec, WebKitWebView *view,
   g_signal_connect(m_window, "delete-event", G_CALLBACK(delete_event), this);
   g_signal_connect(m_window, "destroy", G_CALLBACK(destroyed), this);
   g_signal_connect(m_window, "configure-event", G_CALLBACK(configure_event), this);
+  g_signal_connect(m_window, "map-event", G_CALLBACK(map_event), this);
   g_signal_connect(m_window, "focus-in-event", G_CALLBACK(focus_event), this);
   g_signal_connect(m_window, "focus-out-event", G_CALLBACK(focus_event), this);
   g_signal_connect(m_view, "load-changed", G_CALLBACK(load_changed), this);
@@ -106,6 +120,18 @@ void DesktopWindow::destroyed(GtkWidget *, gpointer self) {
 
 gboolean DesktopWindow::configure_event(GtkWidget *, GdkEventConfigure *, gpointer self) {
   static_cast<DesktopWindow *>(self)->remember_normal_geometry();
+  return FALSE;
+}
+
+gboolean DesktopWindow::map_event(GtkWidget *, GdkEvent *, gpointer self) {
+  auto *w = static_cast<DesktopWindow *>(self);
+  // A window hidden and shown again at once can still be the window manager's while it is moved
+  // (and so the move lost); once it is mapped, the same move goes through the manager. The news
+  // of a mapping may come after the window was hidden again, and then waits for the next one.
+  if (!gtk_widget_get_visible(GTK_WIDGET(w->m_window)))
+    return FALSE;
+  if (auto p = std::exchange(w->m_moved_while_hidden, std::nullopt))
+    gtk_window_move(w->m_window, p->x, p->y);
   return FALSE;
 }
 
@@ -156,7 +182,16 @@ Result<void> DesktopWindow::show() {
   if (!m_alive)
     return gone();
   gtk_widget_show(GTK_WIDGET(m_window));
+  raise_unmanaged();
   return {};
+}
+
+void DesktopWindow::raise_unmanaged() {
+  // No window manager keeps an unmanaged window above its own ones; one that raises its frames
+  // to the very top would cover it until it is raised again, at its next show or move.
+  if (m_unmanaged)
+    if (GdkWindow *gdk = gtk_widget_get_window(GTK_WIDGET(m_window)))
+      gdk_window_raise(gdk);
 }
 
 Result<void> DesktopWindow::hide() {
@@ -236,7 +271,13 @@ Result<Size> DesktopWindow::inner_size() {
 Result<void> DesktopWindow::set_position(Point p) {
   if (!m_alive)
     return gone();
-  gtk_window_move(m_window, logical(p.x, scale()), logical(p.y, scale()));
+  const Point to{logical(p.x, scale()), logical(p.y, scale())};
+  if (gtk_widget_get_mapped(GTK_WIDGET(m_window)))
+    m_moved_while_hidden.reset();
+  else
+    m_moved_while_hidden = to;
+  gtk_window_move(m_window, to.x, to.y);
+  raise_unmanaged();
   return {};
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tsl::desktop {
@@ -69,9 +70,11 @@ private:
   static gboolean delete_event(GtkWidget *, GdkEvent *, gpointer self);
   static void destroyed(GtkWidget *, gpointer self);
   static gboolean configure_event(GtkWidget *, GdkEventConfigure *, gpointer self);
+  static gboolean map_event(GtkWidget *, GdkEvent *, gpointer self);
   static gboolean focus_event(GtkWidget *, GdkEventFocus *, gpointer self);
   static void load_changed(WebKitWebView *, WebKitLoadEvent, gpointer self);
   int scale() const;
+  void raise_unmanaged();
   void hold_size(int width, int height); // logical pixels
   void remember_normal_geometry();
 
@@ -83,8 +86,11 @@ private:
   std::shared_ptr<EventOutbox> m_outbox;
   Size m_normal_size;
   Point m_normal_position;
+  // The last place asked for while the window was not mapped (logical pixels).
+  std::optional<Point> m_moved_while_hidden;
   bool m_alive = true;
   bool m_fixed_size = false;
+  bool m_unmanaged = false;
 };
 
 } // namespace tsl::desktop

@@ -16,23 +16,10 @@ namespace {
 
 using quick_access::TrayEvent;
 
-// Held here from the build until the process ends, never destroyed: the bus and the loop may be
-// gone by the time static objects are.
-std::unique_ptr<tray::StatusNotifierItem> &status_notifier_item() {
-  static auto *item = new std::unique_ptr<tray::StatusNotifierItem>;
-  return *item;
-}
-
+// Hosts that never call ContextMenu offer only the middle button besides the left one, so the
+// item's secondary activation toggles the quick-access window as a right release does.
 TrayEvent::Button button_of(tray::TrayClick::Button b) {
-  switch (b) {
-  case tray::TrayClick::Button::Left:
-    return TrayEvent::Button::Left;
-  case tray::TrayClick::Button::Right:
-    return TrayEvent::Button::Right;
-  case tray::TrayClick::Button::Middle:
-    break;
-  }
-  return TrayEvent::Button::Middle;
+  return b == tray::TrayClick::Button::Left ? TrayEvent::Button::Left : TrayEvent::Button::Right;
 }
 
 gboolean status_icon_released(GtkStatusIcon *icon, GdkEventButton *event, gpointer data) {
@@ -55,7 +42,7 @@ gboolean status_icon_released(GtkStatusIcon *icon, GdkEventButton *event, gpoint
   return TRUE;
 }
 
-void create_xembed_icon(Application &app) {
+GtkStatusIcon *new_xembed_icon(Application &app) {
   auto *pixels = static_cast<guchar *>(std::malloc(tray::TRAY_ICON_RGBA.size()));
   if (!pixels)
     fatal("out of memory for the tray icon");
@@ -64,29 +51,62 @@ void create_xembed_icon(Application &app) {
       pixels, GDK_COLORSPACE_RGB, TRUE, 8, tray::tray_icon_size, tray::tray_icon_size,
       tray::tray_icon_size * 4, [](guchar *p, gpointer) { std::free(p); }, nullptr);
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  // Never released: the icon stays until the process ends.
   GtkStatusIcon *icon = gtk_status_icon_new_from_pixbuf(pixbuf);
   gtk_status_icon_set_has_tooltip(icon, FALSE);
   G_GNUC_END_IGNORE_DEPRECATIONS
   g_object_unref(pixbuf);
   g_signal_connect(icon, "button-release-event", G_CALLBACK(status_icon_released), &app);
+  return icon;
 }
+
+// The item and the XEmbed icon that stands in for it while no watcher holds it: one icon at a
+// time, and one whenever some host runs.
+class TrayIcon {
+public:
+  explicit TrayIcon(Application &app) : m_app(app) {}
+  ~TrayIcon() {
+    m_item.reset();
+    show_xembed(false);
+  }
+  TrayIcon(const TrayIcon &) = delete;
+  TrayIcon &operator=(const TrayIcon &) = delete;
+
+  void set_item(std::unique_ptr<tray::StatusNotifierItem> item) { m_item = std::move(item); }
+
+  // The XEmbed icon is made anew each time: gone, it leaves no empty place in a tray.
+  void show_xembed(bool show) {
+    if (show && !m_xembed)
+      m_xembed = new_xembed_icon(m_app);
+    if (!show && m_xembed) {
+      g_object_unref(m_xembed);
+      m_xembed = nullptr;
+    }
+  }
+
+private:
+  Application &m_app;
+  std::unique_ptr<tray::StatusNotifierItem> m_item;
+  GtkStatusIcon *m_xembed = nullptr;
+};
 
 } // namespace
 
 Result<void> create_tray_icon(Application &app) {
-  auto item =
-      tray::StatusNotifierItem::create(tray::TRAY_ICON_RGBA, [&app](const tray::TrayClick &c) {
+  auto icon = std::make_shared<TrayIcon>(app);
+  TrayIcon *raw = icon.get();
+  auto item = tray::StatusNotifierItem::create(
+      tray::TRAY_ICON_RGBA,
+      [&app](const tray::TrayClick &c) {
         quick_access::on_tray_icon_event(
             app, {TrayEvent::Kind::Click, button_of(c.button), true, double(c.x), double(c.y)});
-      });
-  if (item) {
-    status_notifier_item() = std::move(item).value();
-    return {};
-  }
-  // Without a watcher the XEmbed protocol may still find a tray; without either the program
-  // runs on with no icon.
-  create_xembed_icon(app);
+      },
+      [raw](bool registered) { raw->show_xembed(!registered); });
+  if (item)
+    raw->set_item(std::move(item).value());
+  else
+    // Without a session bus the XEmbed protocol may still find a tray.
+    raw->show_xembed(true);
+  app.keep_until_finish(std::move(icon));
   return {};
 }
 

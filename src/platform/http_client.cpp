@@ -59,6 +59,8 @@ private:
   HttpFields m_headers;
   std::optional<std::string> m_referer;
   int m_redirects = 0;
+  uint64_t m_body_bytes = 0;
+  bool m_too_large = false;
   CURL *m_easy = nullptr;
   curl_slist *m_fields = nullptr;
   char m_error[CURL_ERROR_SIZE] = {};
@@ -98,6 +100,8 @@ void Exchange::hop() {
   auto now = Clock::now();
   if (now >= m_deadline)
     return end({"operation timed out"});
+  if (m_request.https_only && m_url.scheme != "https")
+    return end({"refused: " + m_url.text + " is not an https address"});
   if (m_easy)
     curl_easy_reset(m_easy);
   else if (!(m_easy = curl_easy_init()))
@@ -213,8 +217,15 @@ void Exchange::header_line(std::string_view line) {
 
 size_t Exchange::on_body(char *data, size_t size, size_t count, void *self) {
   auto &exchange = *static_cast<Exchange *>(self);
-  if (exchange.m_final)
-    exchange.m_handlers.body(std::string_view(data, size * count));
+  if (!exchange.m_final)
+    return size * count;
+  exchange.m_body_bytes += size * count;
+  if (exchange.m_request.max_body_bytes &&
+      exchange.m_body_bytes > *exchange.m_request.max_body_bytes) {
+    exchange.m_too_large = true;
+    return 0; // ends the transfer
+  }
+  exchange.m_handlers.body(std::string_view(data, size * count));
   return size * count;
 }
 
@@ -222,6 +233,9 @@ void Exchange::hop_ended(CURLcode rc) {
   std::string why = m_error[0] ? std::string(m_error) : curl_easy_strerror(rc);
   if (!m_head_done)
     return end({rc == CURLE_OK ? "no response" : why});
+  if (m_too_large)
+    return end(
+        {"the response is larger than " + std::to_string(*m_request.max_body_bytes) + " bytes"});
   if (m_final)
     return end(rc == CURLE_OK ? HttpEnd{} : HttpEnd{why});
 

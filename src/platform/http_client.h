@@ -31,6 +31,10 @@ struct HttpRequest {
   HttpFields headers;
   uint64_t timeout_seconds = 10; // bounds the whole exchange, counted from `start`
   std::optional<std::string> ca_file;
+  // Refuses the address and every redirect that is not https.
+  bool https_only = false;
+  // The final response's body may hold at most this many bytes; more ends the exchange.
+  std::optional<uint64_t> max_body_bytes;
   // Latency and the time-out count from here.
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };

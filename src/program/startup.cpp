@@ -40,7 +40,7 @@ Result<void> autostart_hides_main(Application &app) {
 Builder make_builder() {
   Builder builder(desktop::make_invoke_key());
   builder.register_service(desktop::autostart_service({}));
-  // The updater registers here once it is built.
+  builder.register_service(desktop::updater_service());
   builder.register_service(desktop::window_state_service());
   builder.register_service(desktop::opener_service());
   builder.set_invoke_handler(command_table());

@@ -14,9 +14,8 @@ using desktop::Application;
 using desktop::Builder;
 
 // A new invoke key (the builder brings the shell's own services) and the registrations, in order:
-// launch at login, the window state, the opener, the dispatcher, launch at login again with
-// "--autostart" (replacing the first), the setup hook. The updater takes its place after the first
-// launch at login once it is built.
+// launch at login, the updater, the window state, the opener, the dispatcher, launch at login
+// again with "--autostart" (replacing the first), the setup hook.
 Builder make_builder();
 
 // build_app_context on a thread with an 8 MiB stack; failing to start it ends the process.

@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace tsl::tray {
@@ -32,6 +33,8 @@ constexpr const char *item_xml = R"xml(<node>
 </node>)xml";
 
 constexpr const char *watcher_name = "org.kde.StatusNotifierWatcher";
+constexpr guint first_retry_delay_ms = 100;
+constexpr guint max_retry_delay_ms = 5000;
 
 std::string take_error(GError *error, const char *fallback) {
   std::string text = error ? error->message : fallback;
@@ -49,8 +52,28 @@ struct StatusNotifierItem::State {
   std::string name;
   TrayIconPixels argb{};
   ClickHandler on_click;
+  WatcherHandler on_watcher;
+  guint watch_id = 0;
+  // Ends the registration calls still under way when the item goes.
+  GCancellable *cancellable = g_cancellable_new();
+  // Counts the watchers seen, so that an answer from one that has gone since counts for nothing.
+  unsigned watcher_serial = 0;
+  bool registered = false;
+  // The next registration attempt after a refusal, in the creating thread's context.
+  GMainContext *context = g_main_context_ref_thread_default();
+  GSource *retry = nullptr;
+  guint retry_delay_ms = 0;
 
   ~State() {
+    if (watch_id)
+      g_bus_unwatch_name(watch_id);
+    if (retry) {
+      g_source_destroy(retry);
+      g_source_unref(retry);
+    }
+    g_main_context_unref(context);
+    g_cancellable_cancel(cancellable);
+    g_object_unref(cancellable);
     if (object_id)
       g_dbus_connection_unregister_object(bus, object_id);
     if (bus && !name.empty())
@@ -120,32 +143,95 @@ GVariant *on_get_property(GDBusConnection *, const gchar *, const gchar *, const
 
 const GDBusInterfaceVTable vtable = {on_method, on_get_property, nullptr, {}};
 
-bool has_owner(GDBusConnection *bus, const char *name) {
-  GVariant *reply = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-      g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-      nullptr);
-  if (!reply)
-    return false;
-  gboolean owned = FALSE;
-  g_variant_get(reply, "(b)", &owned);
-  g_variant_unref(reply);
-  return owned;
+void set_registered(StatusNotifierItem::State *state, bool registered) {
+  state->registered = registered;
+  if (state->on_watcher)
+    state->on_watcher(registered);
+}
+
+void cancel_retry(StatusNotifierItem::State *state) {
+  if (state->retry) {
+    g_source_destroy(state->retry);
+    g_source_unref(state->retry);
+    state->retry = nullptr;
+  }
+}
+
+void send_registration(StatusNotifierItem::State *state);
+
+struct Registration {
+  StatusNotifierItem::State *state;
+  unsigned watcher_serial;
+};
+
+void registration_answered(GObject *bus, GAsyncResult *result, gpointer data) {
+  std::unique_ptr<Registration> call(static_cast<Registration *>(data));
+  GError *error = nullptr;
+  GVariant *answer = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
+  if (answer)
+    g_variant_unref(answer);
+  // A cancelled call belongs to an item that is gone.
+  bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  if (error)
+    g_error_free(error);
+  auto *state = call->state;
+  if (cancelled || call->watcher_serial != state->watcher_serial)
+    return;
+  set_registered(state, answer != nullptr);
+  if (answer)
+    return;
+  // A watcher may own its name before its object is there (gtk-sni-tray's does): ask again,
+  // less often each time, while the same watcher stays.
+  state->retry = g_timeout_source_new(state->retry_delay_ms);
+  state->retry_delay_ms = std::min(state->retry_delay_ms * 2, max_retry_delay_ms);
+  g_source_set_callback(
+      state->retry,
+      [](gpointer data) -> gboolean {
+        auto *state = static_cast<StatusNotifierItem::State *>(data);
+        g_source_unref(state->retry);
+        state->retry = nullptr;
+        send_registration(state);
+        return G_SOURCE_REMOVE;
+      },
+      state, nullptr);
+  g_source_attach(state->retry, state->context);
+}
+
+void send_registration(StatusNotifierItem::State *state) {
+  g_dbus_connection_call(state->bus, watcher_name, "/StatusNotifierWatcher", watcher_name,
+                         "RegisterStatusNotifierItem", g_variant_new("(s)", state->name.c_str()),
+                         nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, state->cancellable,
+                         registration_answered, new Registration{state, state->watcher_serial});
+}
+
+void watcher_appeared(GDBusConnection *, const gchar *, const gchar *, gpointer data) {
+  auto *state = static_cast<StatusNotifierItem::State *>(data);
+  ++state->watcher_serial;
+  cancel_retry(state);
+  state->retry_delay_ms = first_retry_delay_ms;
+  send_registration(state);
+}
+
+void watcher_vanished(GDBusConnection *, const gchar *, gpointer data) {
+  auto *state = static_cast<StatusNotifierItem::State *>(data);
+  ++state->watcher_serial;
+  cancel_retry(state);
+  set_registered(state, false);
 }
 
 } // namespace
 
 Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::create(const TrayIconPixels &rgba,
-                                                                       ClickHandler on_click) {
+                                                                       ClickHandler on_click,
+                                                                       WatcherHandler on_watcher) {
   auto state = std::make_unique<State>();
   state->argb = tray_icon_argb(rgba);
   state->on_click = std::move(on_click);
+  state->on_watcher = std::move(on_watcher);
   GError *error = nullptr;
   state->bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (!state->bus)
     return fail("no session bus: " + take_error(error, "unknown error"));
-  if (!has_owner(state->bus, watcher_name))
-    return fail("no StatusNotifierWatcher on the bus");
 
   state->node = g_dbus_node_info_new_for_xml(item_xml, &error);
   if (!state->node)
@@ -173,18 +259,17 @@ Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::create(const Tra
     return fail("the tray item's name is taken: " + name);
   state->name = name;
 
-  GVariant *registered =
-      g_dbus_connection_call_sync(state->bus, watcher_name, "/StatusNotifierWatcher", watcher_name,
-                                  "RegisterStatusNotifierItem", g_variant_new("(s)", name.c_str()),
-                                  nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
-  if (!registered)
-    return fail(take_error(error, "the watcher refused the tray item"));
-  g_variant_unref(registered);
+  // Whoever owns the watcher's name now or later gets the item; the first answer comes from the
+  // loop, at once when nobody does.
+  state->watch_id =
+      g_bus_watch_name_on_connection(state->bus, watcher_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                     watcher_appeared, watcher_vanished, state.get(), nullptr);
   return std::unique_ptr<StatusNotifierItem>(new StatusNotifierItem(std::move(state)));
 }
 
 StatusNotifierItem::StatusNotifierItem(std::unique_ptr<State> state) : m_state(std::move(state)) {}
 StatusNotifierItem::~StatusNotifierItem() = default;
 const std::string &StatusNotifierItem::bus_name() const { return m_state->name; }
+bool StatusNotifierItem::registered() const { return m_state->registered; }
 
 } // namespace tsl::tray

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <vector>
 
 using namespace tsl;
 using namespace tsl::desktop;
@@ -71,6 +72,48 @@ TEST(EmbeddedPages, LookUpIsExactAndServingFallsBackInOrder) {
   EXPECT_EQ(content_type_of("/tessaline.svg"), "image/svg+xml");
   auto index = serve_path("/index.html");
   EXPECT_NE(index->body.find("<div id=\"app\">"), std::string::npos);
+}
+
+// The style sheets a page links, in document order.
+std::vector<std::string> linked_sheets(const std::string &page) {
+  std::vector<std::string> out;
+  const std::string html = serve_path(page)->body, marker = "<link rel=\"stylesheet\"";
+  for (size_t at = html.find(marker); at != std::string::npos; at = html.find(marker, at + 1)) {
+    size_t href = html.find("href=\"", at) + 6;
+    out.push_back(html.substr(href, html.find('"', href) - href));
+  }
+  return out;
+}
+
+bool built_sheet(const std::string &key, const std::string &name) {
+  return key.rfind("/assets/" + name + "-", 0) == 0 && key.ends_with(".css") &&
+         key.size() == 8 + name.size() + 1 + 8 + 4;
+}
+
+TEST(EmbeddedPages, StandAlonePagesLinkTheGlobalSheetLastAndTheTrayPageItsEmptyOwnSheet) {
+  for (const char *page : {"/tray.html", "/anchor-quick-access.html", "/anchor.html"}) {
+    auto sheets = linked_sheets(page);
+    ASSERT_GE(sheets.size(), 2u) << page;
+    EXPECT_TRUE(built_sheet(sheets.back(), "global")) << page << ": " << sheets.back();
+    for (const auto &key : sheets)
+      EXPECT_NE(look_up(key), nullptr) << page << ": " << key;
+  }
+  EXPECT_TRUE(built_sheet(linked_sheets("/anchor.html")[0], "anchor"));
+  for (const char *page : {"/tray.html", "/anchor-quick-access.html"}) {
+    auto sheets = linked_sheets(page);
+    ASSERT_GE(sheets.size(), 3u) << page;
+    const std::string own = sheets[sheets.size() - 2];
+    EXPECT_TRUE(built_sheet(own, "tray")) << page << ": " << own;
+    // Served as its own entry, with an empty body.
+    auto served = serve_path(own);
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->key, own);
+    EXPECT_EQ(served->content_type, "text/css");
+    EXPECT_EQ(served->body, "");
+  }
+  // The main page carries its own copy of the global rules.
+  for (const auto &key : linked_sheets("/index.html"))
+    EXPECT_FALSE(built_sheet(key, "global")) << key;
 }
 
 TEST(WindowStateFile, RoundTripAndBadEntriesLeftOut) {
@@ -148,9 +191,13 @@ TEST(Configuration, PermissionSetsAndOpenerScope) {
   EXPECT_FALSE(main.visible);
   EXPECT_FALSE(main.file_drop);
   EXPECT_FALSE(main.x.has_value());
-  ASSERT_EQ(c.updater.endpoints.size(), 1u);
-  EXPECT_EQ(c.updater.endpoints[0].size(), 46u);
-  EXPECT_TRUE(c.updater.endpoints[0].ends_with("/latest.json"));
+  // The update source is a build setting: none, or one https address with its key.
+  ASSERT_LE(c.updater.endpoints.size(), 1u);
+  for (const auto &endpoint : c.updater.endpoints) {
+    EXPECT_TRUE(endpoint.starts_with("https://")) << endpoint;
+    EXPECT_TRUE(endpoint.ends_with("/latest.json")) << endpoint;
+    EXPECT_FALSE(c.updater.pubkey.empty());
+  }
 
   struct Case {
     const char *label;

@@ -96,6 +96,51 @@ TEST(AnchorGui, ToggleMapsTheSameWindowAndScriptsReachThePage) {
   EXPECT_TRUE(wait_until([&] { return g.eval("anchor", has_class) == "false"; }));
 }
 
+TEST(AnchorGui, ShownAgainTheBarLiesWhereItsPreferencesPutItAboveOtherWindows) {
+  GuiApp g({"tessaline"});
+  ASSERT_TRUE(wait_until([&] { return g.mapped("anchor") && g.mapped("main"); }));
+  const auto id = g.xid("anchor");
+  // The preferences as a page saves them while the bar is off, and where it must then lie:
+  // the margin beyond the screen's edge, where window managers would pull it back.
+  struct Case {
+    std::string anchor;
+    ScreenRect window;
+    ScreenRect bar;
+  };
+  const Case cases[] = {
+      {R"({"show":true})", {1693, -20, 70, 43}, {20, 20, 30, 3}},
+      {R"({"show":true,"edge":"left","positionPercent":0.5,"width":100,"height":3})",
+       {-20, 470, 43, 140},
+       {20, 20, 3, 100}},
+      {R"({"show":true,"edge":"bottom","positionPercent":0.9})",
+       {1693, 1057, 70, 43},
+       {20, 20, 30, 3}},
+      {R"({"show":true,"edge":"top","positionPercent":0.1,"width":60,"height":5})",
+       {142, -20, 100, 45},
+       {20, 20, 60, 5}},
+  };
+  for (const auto &c : cases) {
+    ASSERT_TRUE(g.call("toggle_anchor_window", R"({"show":false})")->ok());
+    ASSERT_TRUE(wait_until([&] { return !g.mapped("anchor"); })) << c.anchor;
+    std::ofstream(g.data_dir() / "preferences.json")
+        << whole_preferences + R"("anchor":)" + c.anchor + "}";
+    // Meanwhile the main window comes to the front.
+    ASSERT_TRUE(g.window("main")->set_focus());
+    ASSERT_TRUE(g.call("toggle_anchor_window", R"({"show":true})")->ok());
+    EXPECT_TRUE(wait_until([&] { return g.mapped("anchor") && g.geometry("anchor") == c.window; }))
+        << c.anchor << ": " << g.geometry("anchor");
+    EXPECT_TRUE(wait_until([&] { return g.shape("anchor") == std::vector<ScreenRect>{c.bar}; }))
+        << c.anchor;
+    EXPECT_GT(g.stacking_index("anchor"), g.stacking_index("main")) << c.anchor;
+    EXPECT_EQ(g.xid("anchor"), id);
+  }
+  // Moved over the bar and focused again, the main window stays below it.
+  ASSERT_TRUE(g.window("main")->set_position({1500, 0}));
+  ASSERT_TRUE(g.window("main")->set_focus());
+  EXPECT_TRUE(wait_until([&] { return g.window("main")->is_focused().value(); }));
+  EXPECT_GT(g.stacking_index("anchor"), g.stacking_index("main"));
+}
+
 TEST(AnchorGui, TheBarOpensItsQuickAccessWindowNextToIt) {
   GuiApp g({"tessaline"});
   ASSERT_TRUE(wait_until([&] { return g.mapped("anchor"); }));

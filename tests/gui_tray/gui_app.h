@@ -137,6 +137,30 @@ public:
     return {rx, ry, int(w), int(h)};
   }
 
+  // Where the window's top-level (its frame, when the window manager has given it one) lies in
+  // the root window's stacking order: higher is nearer the top. -1 when it is not there.
+  int stacking_index(const std::string &label) {
+    ::Window id = xid(label), root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    XSync(x(), False);
+    while (id && XQueryTree(x(), id, &root, &parent, &children, &count)) {
+      if (children)
+        XFree(children);
+      if (parent == root)
+        break;
+      id = parent;
+    }
+    if (!id || !XQueryTree(x(), DefaultRootWindow(x()), &root, &parent, &children, &count))
+      return -1;
+    int index = -1;
+    for (unsigned i = 0; i < count; ++i)
+      if (children[i] == id)
+        index = int(i);
+    if (children)
+      XFree(children);
+    return index;
+  }
+
   // The bounding shape's rectangles, relative to the window.
   std::vector<ScreenRect> shape(const std::string &label) {
     std::vector<ScreenRect> out;
@@ -179,6 +203,17 @@ public:
     auto *w = window(label);
     return w && !webkit_web_view_is_loading(w->web_view()) &&
            eval(label, "document.readyState") == "\"complete\"";
+  }
+
+  // What a page that did not do its part had got to: its load, the bridge, the mounted app.
+  std::string page_state(const std::string &label) {
+    auto *w = window(label);
+    if (!w)
+      return "no window";
+    return std::string(webkit_web_view_is_loading(w->web_view()) ? "loading " : "loaded ") +
+           eval(label, "[document.readyState, 'bridge ' + !!window.__TESSALINE__,"
+                       " 'message handler ' + !!window.webkit?.messageHandlers?.tessaline,"
+                       " 'app ' + !!document.querySelector('#app')?.children.length]");
   }
 
   std::unique_ptr<desktop::Application> app;

@@ -2,9 +2,10 @@
 
 #include "gui_app.h"
 #include "support/status_notifier_watcher.h"
+#include "tray_hosts.h"
 
 using namespace tsl;
-using tsl::testing::as_host;
+using tsl::testing::call_item;
 using tsl::testing::GuiApp;
 using tsl::testing::PrivateSessionBus;
 using tsl::testing::ScreenRect;
@@ -13,38 +14,26 @@ using tsl::testing::Watcher;
 
 namespace {
 
-void click(Watcher &watcher, const std::string &item, const char *method, int x, int y) {
-  as_host([&] {
-    GError *error = nullptr;
-    GVariant *r = watcher.call(item, "org.kde.StatusNotifierItem", method,
-                               g_variant_new("(ii)", x, y), &error);
-    EXPECT_TRUE(r) << (error ? error->message : "");
-    if (r)
-      g_variant_unref(r);
-    if (error)
-      g_error_free(error);
-  });
-}
-
 TEST(TrayGui, TheHostsClicksBringMainBackAndToggleTheQuickAccessWindow) {
   // Left up: the program's tray item keeps the bus connection for the rest of the process, and
   // the bus's own watchdog ends the daemon with the process.
   auto *bus = new PrivateSessionBus;
   Watcher watcher(bus->address());
   GuiApp g({"tessaline", "--autostart"});
-  ASSERT_EQ(watcher.registered().size(), 1u);
+  // The item registers from the loop, once it has seen the watcher.
+  ASSERT_TRUE(wait_until([&] { return watcher.registered().size() == 1; }));
   const std::string item = watcher.registered()[0];
   ASSERT_TRUE(wait_until([&] { return g.mapped("anchor"); }));
   EXPECT_FALSE(g.mapped("main"));
 
-  click(watcher, item, "Activate", 10, 10);
+  call_item(watcher, item, "Activate", 10, 10);
   EXPECT_TRUE(wait_until([&] { return g.mapped("main"); }));
   EXPECT_FALSE(gtk_window_get_skip_taskbar_hint(g.window("main")->gtk_window()));
 
   // Created hidden at (700, 600); its page asks for the empty list's 295 pixels and shows it.
   const std::string quick = "tray-quick-access";
   const ScreenRect shown{700, 505, 300, 295};
-  click(watcher, item, "ContextMenu", 1000, 800);
+  call_item(watcher, item, "ContextMenu", 1000, 800);
   EXPECT_TRUE(wait_until([&] { return g.shown(quick) && g.geometry(quick) == shown; }))
       << g.geometry(quick);
   g.round_trip(quick); // its last step, taking the focus, is done
@@ -64,9 +53,9 @@ TEST(TrayGui, TheHostsClicksBringMainBackAndToggleTheQuickAccessWindow) {
   }
 
   // A right click hides it; the next one shows it again.
-  click(watcher, item, "ContextMenu", 1000, 800);
+  call_item(watcher, item, "ContextMenu", 1000, 800);
   EXPECT_TRUE(wait_until([&] { return !g.mapped(quick); }));
-  click(watcher, item, "ContextMenu", 1000, 800);
+  call_item(watcher, item, "ContextMenu", 1000, 800);
   EXPECT_TRUE(wait_until([&] { return g.shown(quick); }));
 }
 

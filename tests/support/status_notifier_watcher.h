@@ -48,7 +48,8 @@ private:
 
 class Watcher {
 public:
-  explicit Watcher(const std::string &address) {
+  // The first `refusals` registrations are refused, as by a watcher whose object is not there yet.
+  explicit Watcher(const std::string &address, int refusals = 0) : m_refusals(refusals) {
     m_thread = std::thread([this, address] { run(address); });
     std::unique_lock lock(m_mutex);
     m_ready_cv.wait(lock, [&] { return m_ready; });
@@ -60,6 +61,10 @@ public:
   std::vector<std::string> registered() {
     std::lock_guard lock(m_mutex);
     return m_registered;
+  }
+  int refused() {
+    std::lock_guard lock(m_mutex);
+    return m_refused;
   }
   // Called from a thread other than the item's, which keeps its loop running meanwhile.
   GVariant *call(const std::string &service, const char *iface, const char *method, GVariant *args,
@@ -78,6 +83,13 @@ private:
     g_variant_get(params, "(&s)", &service);
     {
       std::lock_guard lock(self->m_mutex);
+      if (self->m_refusals > 0) {
+        --self->m_refusals;
+        ++self->m_refused;
+        g_dbus_method_invocation_return_dbus_error(
+            invocation, "org.freedesktop.DBus.Error.UnknownObject", "not there yet");
+        return;
+      }
       self->m_registered.push_back(service);
     }
     g_dbus_method_invocation_return_value(invocation, nullptr);
@@ -109,6 +121,8 @@ private:
     m_ready_cv.notify_all();
     g_main_loop_run(m_loop);
     g_dbus_node_info_unref(node);
+    // Closed at once, so the item sees the watcher go when the object does.
+    g_dbus_connection_close_sync(m_conn, nullptr, nullptr);
     g_object_unref(m_conn);
     g_main_loop_unref(m_loop);
     g_main_context_pop_thread_default(context);
@@ -122,6 +136,8 @@ private:
   std::condition_variable m_ready_cv;
   bool m_ready = false;
   std::vector<std::string> m_registered;
+  int m_refusals = 0;
+  int m_refused = 0;
 };
 
 // Runs `host` on a thread of its own while this thread's loop delivers the item's calls, until the

@@ -19,9 +19,12 @@ constexpr std::string_view tools[] = {
     // The shells the program starts by name.
     "sh", "bash",
     // What the tests' shell commands and the stand-in scripts run.
-    "basename", "cat", "head", "ls", "mv", "openssl", "ps", "sleep", "touch", "tr", "yes",
+    "basename", "cat", "head", "ls", "minisign", "mv", "openssl", "ps", "sleep", "touch", "tr",
+    "yes",
     // The private session buses of the tray tests (GTestDBus starts it by name).
-    "dbus-daemon"};
+    "dbus-daemon",
+    // The desktop's tray hosts that the tray tests run: a StatusNotifierItem host, an XEmbed tray.
+    "gtk-sni-tray-standalone", "trayer"};
 
 // Variables through which the machine's own programs and settings would get in.
 constexpr const char *dropped[] = {

@@ -5,6 +5,10 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -23,19 +27,62 @@ private:
   PrivateSessionBus m_bus;
 };
 
-TEST_F(PrivateBus, WithoutAWatcherTheItemIsNotMade) {
-  auto item = StatusNotifierItem::create(TRAY_ICON_RGBA, [](const TrayClick &) {});
-  ASSERT_FALSE(item);
-  EXPECT_EQ(item.error(), "no StatusNotifierWatcher on the bus");
+// Runs this thread's loop, where the item hears of the watcher, until `done` holds.
+bool loop_until(const std::function<bool()> &done) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until)
+      return false;
+    g_main_context_iteration(nullptr, FALSE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+TEST_F(PrivateBus, TheItemWaitsForAWatcherAndRegistersWithEachOneThatComes) {
+  std::vector<bool> news;
+  auto item = StatusNotifierItem::create(
+      TRAY_ICON_RGBA, [](const TrayClick &) {},
+      [&](bool registered) { news.push_back(registered); });
+  ASSERT_TRUE(item) << item.error();
+  ASSERT_TRUE(loop_until([&] { return news.size() == 1; }));
+  EXPECT_FALSE(news[0]);
+  EXPECT_FALSE((*item)->registered());
+
+  for (int round = 1; round <= 2; ++round) {
+    auto watcher = std::make_unique<Watcher>(address());
+    ASSERT_TRUE(loop_until([&] { return news.size() == size_t(2 * round); })) << round;
+    EXPECT_TRUE(news.back()) << round;
+    EXPECT_TRUE((*item)->registered());
+    EXPECT_EQ(watcher->registered(), std::vector<std::string>{(*item)->bus_name()});
+    watcher.reset();
+    ASSERT_TRUE(loop_until([&] { return news.size() == size_t(2 * round + 1); })) << round;
+    EXPECT_FALSE(news.back()) << round;
+    EXPECT_FALSE((*item)->registered());
+  }
+}
+
+TEST_F(PrivateBus, ARefusedRegistrationIsAskedAgainWhileTheWatcherStays) {
+  Watcher watcher(address(), 2);
+  std::vector<bool> news;
+  auto item = StatusNotifierItem::create(
+      TRAY_ICON_RGBA, [](const TrayClick &) {},
+      [&](bool registered) { news.push_back(registered); });
+  ASSERT_TRUE(item) << item.error();
+  ASSERT_TRUE(loop_until([&] { return (*item)->registered(); }));
+  EXPECT_EQ(watcher.refused(), 2);
+  EXPECT_EQ(news, (std::vector<bool>{false, false, true}));
+  EXPECT_EQ(watcher.registered(), std::vector<std::string>{(*item)->bus_name()});
 }
 
 TEST_F(PrivateBus, RegisteredItemAnswersTheHostsClicksAndShowsItsPixmap) {
   Watcher watcher(address());
   std::vector<TrayClick> clicks;
-  auto item =
-      StatusNotifierItem::create(TRAY_ICON_RGBA, [&](const TrayClick &c) { clicks.push_back(c); });
+  auto item = StatusNotifierItem::create(
+      TRAY_ICON_RGBA, [&](const TrayClick &c) { clicks.push_back(c); }, [](bool) {});
   ASSERT_TRUE(item) << item.error();
   const std::string name = (*item)->bus_name();
+  ASSERT_TRUE(loop_until([&] { return (*item)->registered(); }));
   ASSERT_EQ(watcher.registered(), std::vector<std::string>{name});
 
   GVariant *pixmap = nullptr;

@@ -3,6 +3,7 @@
 // state; the configuration's permission sets decide which window may make which call.
 #pragma once
 
+#include "commands/call.h"
 #include "core/result.h"
 #include "json/value.h"
 
@@ -21,9 +22,13 @@ public:
   // One operation: the compact JSON text of its answer, or its error text.
   using Call =
       std::function<Result<std::string>(Application &, DesktopWindow &caller, const json::Value &)>;
+  // One that answers later, from any thread, through the answer it is given.
+  using AsyncCall = std::function<void(Application &, DesktopWindow &caller, const json::Value &,
+                                       std::shared_ptr<commands::Answer>)>;
   struct Operation {
     std::string_view name; // the part after the '|'
     Call call;
+    AsyncCall async = nullptr; // used in place of `call` when set
   };
 
   Service(std::string name, std::vector<Operation> operations)

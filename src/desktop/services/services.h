@@ -4,7 +4,9 @@
 
 #include "desktop/services/service.h"
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,5 +25,9 @@ std::unique_ptr<Service> opener_service();
 // The windows' geometry and visibility, restored when a window is built and saved at the end, in
 // the configuration's window-state file in the data directory.
 std::unique_ptr<Service> window_state_service();
+// check, download and install of the configuration's update source. Install replaces
+// `executable`, by default the running one.
+std::unique_ptr<Service>
+updater_service(std::optional<std::filesystem::path> executable = std::nullopt);
 
 } // namespace tsl::desktop
