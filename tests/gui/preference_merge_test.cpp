@@ -168,14 +168,15 @@ TEST(PreferenceMerge, ChangesFromTheMainWindowTheBarAndTheQuickAccessWindowAllSt
   EXPECT_EQ(file.member("anchor.edge"), R"("left")");
   EXPECT_EQ(file.member("autoStartMonitors"), "true");
 
-  // The anchor switch changes only whether the bar is shown, never its stored place.
+  // The anchor switch changes only whether the bar is shown: it comes back where it was dragged.
   const std::string anchor_box = "document.querySelector('[data-setting=\"show-anchor\"]')";
   click_until(*main, "[data-setting=\"show-anchor\"]", "!" + anchor_box + ".checked");
   ASSERT_TRUE(poll([&] { return file.member("anchor.show") == "false"; })) << file.text();
   EXPECT_TRUE(poll([&] { return !x_geometry(*anchor).viewable; }));
   click_until(*main, "[data-setting=\"show-anchor\"]", anchor_box + ".checked");
   ASSERT_TRUE(poll([&] { return file.member("anchor.show") == "true"; })) << file.text();
-  EXPECT_TRUE(poll([&] { return x_geometry(*anchor).viewable; }));
+  EXPECT_TRUE(poll([&] { return x_geometry(*anchor).viewable && x_geometry(*anchor).x == -20; }))
+      << x_geometry(*anchor).x << "," << x_geometry(*anchor).y;
   EXPECT_EQ(file.member("anchor.edge"), R"("left")");
   EXPECT_EQ(file.member("anchor.positionPercent"), place);
   EXPECT_EQ(file.member("quickAccessOrder"), reordered);
