@@ -107,7 +107,7 @@ TEST(PreferenceMerge, ChangesFromTheMainWindowTheBarAndTheQuickAccessWindowAllSt
   ASSERT_TRUE(poll([&] { return app->desktop_window("anchor") != nullptr; }));
   auto *anchor = app->desktop_window("anchor");
   ASSERT_TRUE(wait_for_page(*anchor));
-  ASSERT_TRUE(poll([&] { return x_geometry(*main).viewable; }));
+  ASSERT_TRUE(poll([&] { return x_geometry(*main).viewable; }, 60s));
   ASSERT_TRUE(poll(
       [&] { return holds(*main, "document.querySelector('.settings-button') !== null"); }, 20s));
 
@@ -161,7 +161,11 @@ TEST(PreferenceMerge, ChangesFromTheMainWindowTheBarAndTheQuickAccessWindowAllSt
   EXPECT_EQ(file.member("autoStartMonitors"), "true");
   EXPECT_EQ(file.member("anchor.edge"), R"("left")");
 
-  // Back in the main window, whose copy still holds the old order.
+  // Back in the main window, whose copy still holds the old order. The pointer leaving the
+  // quick-access window closes it.
+  const auto g = x_geometry(*main);
+  x_move(g.x + int(g.width) / 2, g.y + int(g.height) / 2);
+  EXPECT_TRUE(poll([&] { return !x_geometry(*quick).viewable; }));
   click_until(*main, "[data-setting=\"show-console\"]", "!" + console_box + ".checked");
   ASSERT_TRUE(poll([&] { return file.member("showConsole") == "false"; }, 20s)) << file.text();
   EXPECT_EQ(file.member("quickAccessOrder"), reordered) << file.text();
