@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 namespace bench {
@@ -119,26 +120,52 @@ void x_paced_drag(Point from, Point to, int steps, std::chrono::milliseconds int
 
 void start_frames(const Page &page) {
   page.js(R"(
-    window.__frames = [];
-    window.__recording = true;
+    window.__frames = { times: [], input: [], rendering: [], changes: 0, on: true };
+    // A message posted now is taken after the current task, and after a frame's rendering.
+    const afterTask = (from, into) => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => into.push(performance.now() - from);
+      channel.port2.postMessage(0);
+    };
+    if (!window.__framesHooked) {
+      window.__framesHooked = true;
+      const input = () => window.__frames.on && afterTask(performance.now(), window.__frames.input);
+      window.addEventListener("mousemove", input, true);
+      window.addEventListener("wheel", input, { capture: true, passive: true });
+      new MutationObserver((changes) => (window.__frames.changes += changes.length)).observe(
+        document.body, { attributes: true, childList: true, characterData: true, subtree: true });
+    }
     const tick = (t) => {
-      if (!window.__recording) return;
-      window.__frames.push(t);
+      const f = window.__frames;
+      if (!f.on) return;
+      f.times.push(t);
+      afterTask(performance.now(), f.rendering);
       requestAnimationFrame(tick);
     };
     requestAnimationFrame(tick);
     return "ok";)");
 }
 
-std::vector<double> stop_frames(const Page &page) {
-  std::string text = page.js(R"(
-    window.__recording = false;
-    const f = window.__frames;
-    return f.slice(1).map((t, i) => t - f[i]).join(" ");)");
+namespace {
+
+std::vector<double> numbers(const std::string &text) {
   std::vector<double> out;
   std::istringstream in(text);
   for (double v; in >> v;)
     out.push_back(v);
+  return out;
+}
+
+} // namespace
+
+Frames stop_frames(const Page &page) {
+  page.js("window.__frames.on = false; return 'ok';");
+  Frames out;
+  out.intervals = numbers(page.js(
+      "const t = window.__frames.times; return t.slice(1).map((v, i) => v - t[i]).join(' ');"));
+  out.input = numbers(page.js("return window.__frames.input.join(' ');"));
+  out.rendering = numbers(page.js("return window.__frames.rendering.join(' ');"));
+  out.changes = std::atol(page.js("return String(window.__frames.changes);").c_str());
   return out;
 }
 
@@ -156,6 +183,26 @@ Summary summarize(std::vector<double> values) {
   s.p95 = at(0.95);
   s.max = values.back();
   return s;
+}
+
+Summary summarize(const Frames &frames) {
+  Summary s = summarize(frames.intervals);
+  const Summary rendering = summarize(frames.rendering);
+  s.rendering_median = rendering.median;
+  s.rendering_p95 = rendering.p95;
+  for (double v : frames.input)
+    s.input_total += v;
+  s.changes = frames.changes;
+  return s;
+}
+
+std::string describe_work(const Summary &s) {
+  char line[160];
+  std::snprintf(line, sizeof line,
+                "input to its next task %5.0f ms in all, rendering median %4.1f p95 %5.1f ms, "
+                "%ld DOM changes",
+                s.input_total, s.rendering_median, s.rendering_p95, s.changes);
+  return line;
 }
 
 std::string describe(const Summary &s) {

@@ -44,16 +44,28 @@ void x_key(const char *keysym, bool down);
 // A drag whose pointer moves every `interval` in `steps` even steps, not waiting for the page.
 void x_paced_drag(Point from, Point to, int steps, std::chrono::milliseconds interval);
 
-// The page records the time of every animation frame from start until stop; stop gives the
-// intervals between them in milliseconds.
+// What the page did from start until stop, in milliseconds: the intervals between its animation
+// frames; for each pointer move and wheel event the time from its dispatch to the next task (its
+// scripts and redraws, and the wait behind whatever ran first); the main-thread rendering of each
+// frame (from the animation frame to the next task: style, layout and painting); and the number of
+// DOM changes.
+struct Frames {
+  std::vector<double> intervals, input, rendering;
+  long changes = 0;
+};
 void start_frames(const Page &page);
-std::vector<double> stop_frames(const Page &page);
+Frames stop_frames(const Page &page);
 
 struct Summary {
   size_t frames = 0;
   double median = 0, p95 = 0, max = 0;
+  double input_total = 0, rendering_median = 0, rendering_p95 = 0;
+  long changes = 0;
 };
 Summary summarize(std::vector<double> values);
+Summary summarize(const Frames &frames);
 std::string describe(const Summary &s);
+// The second line of a figure: where the page's time went.
+std::string describe_work(const Summary &s);
 
 } // namespace bench

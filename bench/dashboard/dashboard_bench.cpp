@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -217,11 +218,15 @@ void report(const char *title, const Figures &f) {
               "canvas %.0f ms (max %.0f / %.0f)\n",
               switches, f.paint_big.median, f.paint_empty.median, f.paint_big.max,
               f.paint_empty.max);
-  std::printf("  drag, empty canvas (rubber band): %s\n", bench::describe(f.drag_empty).c_str());
-  std::printf("  drag, one of 500 widgets:         %s\n", bench::describe(f.drag_one).c_str());
-  std::printf("  drag, a group of 50 of 500:       %s\n", bench::describe(f.drag_group).c_str());
-  std::printf("  zoom, 500 widgets:                %s\n", bench::describe(f.zoom_big).c_str());
-  std::printf("  zoom, empty canvas:               %s\n", bench::describe(f.zoom_empty).c_str());
+  const std::pair<const char *, const bench::Summary *> rows[] = {
+      {"drag, empty canvas (rubber band):", &f.drag_empty},
+      {"drag, one of 500 widgets:", &f.drag_one},
+      {"drag, a group of 50 of 500:", &f.drag_group},
+      {"zoom, 500 widgets:", &f.zoom_big},
+      {"zoom, empty canvas:", &f.zoom_empty}};
+  for (const auto &[name, s] : rows)
+    std::printf("  %-34s %s\n  %-34s %s\n", name, bench::describe(*s).c_str(), "",
+                bench::describe_work(*s).c_str());
 }
 
 } // namespace

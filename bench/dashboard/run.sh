@@ -8,4 +8,4 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 if [ -z "${DISPLAY:-}" ]; then exec tools/gui-run.sh "$0" "$@"; fi
 if [ "${1:-}" = cpu ]; then export WEBKIT_SKIA_ENABLE_CPU_RENDERING=1; fi
-exec build/bench/dashboard/dashboard_bench 2> >(grep -v -e mesa_shader -e dbus-daemon >&2)
+exec build/bench/dashboard/dashboard_bench 2> >(grep -v -e mesa_shader -e dbus-daemon -e "^Monitoring HTTP" >&2)

@@ -6,7 +6,7 @@ namespace tsl::actions {
 std::vector<commands::Command> commands() {
   using commands::Run;
   return {
-      {"execute_command", Run::Async, execute_command},
+      {"execute_command", Run::Sync, execute_command},
       {"open_terminal", Run::Async, open_terminal},
       {"open_file", Run::Async, open_file},
       {"validate_command_security", Run::Async, validate_command_security},

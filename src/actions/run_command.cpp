@@ -1,11 +1,14 @@
-// execute_command: one run of a shell under a time-out, driven from the io context. Its two pipes,
-// its end and its deadline (counted from the call's arrival) meet on one strand, so no thread
-// waits while the process runs and no run answers late because others are running. At the
-// deadline the answer is given and the process left running: what it still writes is read and
+// execute_command: one run of a shell under a time-out, driven from the io context. The deadline
+// (counted from the call's arrival) is set as the call comes in, and the process is started from a
+// queue of pool workers: when thousands of runs come at once and their starts outlast their
+// time-out, each still answers at its own deadline. Its two pipes, its end and its deadline meet on
+// one strand, so no thread waits while the process runs. At the deadline the answer is given and
+// the process left running (or started when a worker gets to it): what it still writes is read and
 // dropped, and it is reaped when it ends.
 #include "actions/actions.h"
 #include "actions/internal.h"
 #include "actions/shell_run_args.h"
+#include "actions/start_queue.h"
 
 #include "core/log.h"
 #include "platform/process.h"
@@ -19,6 +22,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <unistd.h>
 #include <utility>
 
 namespace tsl::actions {
@@ -43,31 +47,54 @@ std::string failed_run(std::string error) {
 }
 
 // A run in progress. Everything of it happens on its strand; it lives as long as one of its
-// waits is pending.
+// waits is pending or its start is queued.
 class Run : public std::enable_shared_from_this<Run> {
 public:
-  Run(asio::io_context &io, const platform::Child &child, std::shared_ptr<commands::Answer> answer,
-      uint64_t seconds, std::optional<std::string> batch)
+  Run(asio::io_context &io, std::shared_ptr<commands::Answer> answer, uint64_t seconds,
+      std::optional<std::string> batch)
       : m_io(io),
-        m_strand(asio::make_strand(io)), m_pipes{{m_strand, child.out}, {m_strand, child.err}},
+        m_strand(asio::make_strand(io)), m_pipes{asio::posix::stream_descriptor(m_strand),
+                                                 asio::posix::stream_descriptor(m_strand)},
         m_timer(m_strand), m_answer(std::move(answer)), m_seconds(seconds),
-        m_batch(std::move(batch)) {
-    for (auto &pipe : m_pipes) {
-      asio::error_code ignored;
-      pipe.non_blocking(true, ignored); // the reads happen on the strand
-    }
-  }
+        m_batch(std::move(batch)) {}
 
-  void start(pid_t pid, Clock::time_point deadline) {
-    asio::post(m_strand, [self = shared_from_this(), pid, deadline] {
-      for (int i = 0; i < 2; ++i)
-        self->read(i);
+  // As the call comes in, before the process is started.
+  void time_out_at(Clock::time_point deadline) {
+    asio::post(m_strand, [self = shared_from_this(), deadline] {
       self->m_timer.expires_at(deadline);
       self->m_timer.async_wait([self](const asio::error_code &ec) {
         if (!ec)
           self->answer(failed_run("Command timed out after " + std::to_string(self->m_seconds) +
                                   " seconds"));
       });
+    });
+  }
+
+  // On a pool worker: starts the process, then watches it from the strand.
+  void start(const platform::SpawnRequest &request) {
+    auto child = platform::spawn(request);
+    if (!child) {
+      return asio::post(m_strand, [self = shared_from_this(), error = child.error()] {
+        remove_batch(self->m_batch);
+        self->m_timer.cancel();
+        self->answer(failed_run("Failed to execute command: " + error));
+      });
+    }
+    // The pipes are the run's before anything of the strand can touch them, so that they close
+    // with the run even if the io context ends before the watch begins.
+    int fds[2] = {child->out, child->err};
+    for (int i = 0; i < 2; ++i) {
+      asio::error_code ec;
+      m_pipes[i].assign(fds[i], ec);
+      if (ec)
+        ::close(fds[i]); // the pipe then reads as ended
+      else
+        m_pipes[i].non_blocking(true, ec); // the reads happen on the strand
+    }
+    asio::post(m_strand, [self = shared_from_this(), pid = child->pid] {
+      for (int i = 0; i < 2; ++i)
+        if (self->m_pipes[i].is_open())
+          self->read(i);
       platform::watch_exit(self->m_io, pid, [self](Result<int> code) {
         asio::post(self->m_strand, [self, code = std::move(code)]() mutable {
           self->m_code = std::move(code);
@@ -176,7 +203,6 @@ void execute_command(commands::Context &c, std::shared_ptr<commands::Answer> ans
     return answer->reject(unsupported_shell(run_args->shell));
 
   platform::SpawnRequest request;
-  request.program = shell_program(*shell);
   request.working_directory = directory;
   request.out = request.err = platform::Stdio::Pipe;
   std::optional<std::string> batch;
@@ -202,14 +228,13 @@ void execute_command(commands::Context &c, std::shared_ptr<commands::Answer> ans
   }
 
   uint64_t seconds = timeout->value_or(60);
-  auto child = platform::spawn(request);
-  if (!child) {
-    remove_batch(batch);
-    return answer->resolve(failed_run("Failed to execute command: " + child.error()));
-  }
-  auto run =
-      std::make_shared<Run>(c.pool.io(), *child, std::move(answer), seconds, std::move(batch));
-  run->start(child->pid, deadline_after(c.call.arrived, seconds));
+  auto run = std::make_shared<Run>(c.pool.io(), std::move(answer), seconds, std::move(batch));
+  run->time_out_at(deadline_after(c.call.arrived, seconds));
+  // The program search looks at files: on the worker too.
+  StartQueue::of(c.pool).add(c.pool, [run, shell = *shell, request = std::move(request)]() mutable {
+    request.program = shell_program(shell);
+    run->start(request);
+  });
 }
 
 } // namespace tsl::actions

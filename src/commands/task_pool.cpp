@@ -19,7 +19,8 @@ std::size_t default_burst() {
 } // namespace
 
 TaskPool::TaskPool(std::size_t io_threads, std::size_t max_workers, std::size_t burst_workers)
-    : m_guard(asio::make_work_guard(m_io)), m_max_workers(max_workers),
+    : m_io(static_cast<int>(std::max<std::size_t>(1, io_threads))),
+      m_guard(asio::make_work_guard(m_io)), m_max_workers(max_workers),
       m_burst_workers(std::min(max_workers, burst_workers ? burst_workers : default_burst())) {
   for (std::size_t i = 0; i < io_threads; ++i)
     m_io_threads.emplace_back([this] { m_io.run(); });

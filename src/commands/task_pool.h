@@ -20,11 +20,13 @@ namespace tsl::commands {
 
 class TaskPool {
 public:
-  // io_threads run the io_context; at most max_workers threads run posted tasks at once, idle
-  // workers leave after a while so a burst leaves no threads behind. Up to burst_workers (by
-  // default one a processor) start as tasks come; more start only for workers that are blocked:
-  // a burst of short tasks then neither waits for thread starts nor crowds out the caller.
-  explicit TaskPool(std::size_t io_threads = 2, std::size_t max_workers = 512,
+  // io_threads run the io_context (one by default: nothing there blocks, and every further thread
+  // only adds wake-ups as handlers pass between them); at most max_workers threads run posted tasks
+  // at once, idle workers leave after a while so a burst leaves no threads behind. Up to
+  // burst_workers (by default one a processor) start as tasks come; more start only for workers
+  // that are blocked: a burst of short tasks then neither waits for thread starts nor crowds out
+  // the caller.
+  explicit TaskPool(std::size_t io_threads = 1, std::size_t max_workers = 512,
                     std::size_t burst_workers = 0);
   ~TaskPool(); // waits for every posted task to end and every thread to be gone
   TaskPool(const TaskPool &) = delete;

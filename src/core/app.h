@@ -71,6 +71,8 @@ public:
   virtual Result<void> hide() = 0;
   virtual Result<void> set_focus() = 0;
   virtual Result<void> set_skip_taskbar(bool skip) = 0;
+  // Iconifies the window: it stays on the taskbar.
+  virtual Result<void> minimize() = 0;
   virtual Result<bool> is_visible() = 0;
   // Runs a script in the window's page without waiting for its result.
   virtual Result<void> eval(const std::string &script) = 0;
@@ -104,6 +106,8 @@ public:
   virtual Result<void> emit(std::string_view event, std::string payload_json) = 0;
   // Asks the event loop to end with this exit code.
   virtual void exit(int code) = 0;
+  // Whether a tray shows the program's icon now. Event-loop thread.
+  virtual bool tray_icon_shown() = 0;
 
   // Builds a window with its page; it is restored from the saved window state. Event-loop thread.
   virtual Result<Window *> create_window(const WindowSpec &spec) = 0;

@@ -69,6 +69,10 @@ public:
   std::optional<Monitor> primary_monitor() override;
   std::vector<Monitor> monitors() override;
   std::optional<std::string> choose_file(const std::string &title) override;
+  bool tray_icon_shown() override { return m_tray_icon_shown && m_tray_icon_shown(); }
+
+  // How the tray icon tells whether a tray shows it; until it is set, none does.
+  void set_tray_icon_query(std::function<bool()> shown) { m_tray_icon_shown = std::move(shown); }
 
   DesktopWindow *desktop_window(std::string_view label);
   std::vector<DesktopWindow *> desktop_windows();
@@ -101,6 +105,7 @@ private:
   std::string m_invoke_key;
   std::vector<std::unique_ptr<Service>> m_services;
   SetupHook m_setup;
+  std::function<bool()> m_tray_icon_shown;
   std::unique_ptr<commands::TaskPool> m_pool;
   std::unique_ptr<commands::Dispatcher> m_dispatcher;
   WebKitWebContext *m_context = nullptr;

@@ -218,6 +218,13 @@ Result<void> DesktopWindow::set_skip_taskbar(bool skip) {
   return {};
 }
 
+Result<void> DesktopWindow::minimize() {
+  if (!m_alive)
+    return gone();
+  gtk_window_iconify(m_window);
+  return {};
+}
+
 Result<bool> DesktopWindow::is_visible() {
   if (!m_alive)
     return gone().take_error();

@@ -30,6 +30,7 @@ public:
   Result<void> hide() override;
   Result<void> set_focus() override;
   Result<void> set_skip_taskbar(bool skip) override;
+  Result<void> minimize() override;
   Result<bool> is_visible() override;
   Result<void> eval(const std::string &script) override;
   Result<Point> outer_position() override;

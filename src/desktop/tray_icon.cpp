@@ -73,6 +73,16 @@ public:
 
   void set_item(std::unique_ptr<tray::StatusNotifierItem> item) { m_item = std::move(item); }
 
+  // Whether some tray shows the icon now: a watcher holds the item, or a tray embedded the
+  // XEmbed icon.
+  bool shown() const {
+    if (m_item && m_item->registered())
+      return true;
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    return m_xembed && gtk_status_icon_is_embedded(m_xembed);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+  }
+
   // The XEmbed icon is made anew each time: gone, it leaves no empty place in a tray.
   void show_xembed(bool show) {
     if (show && !m_xembed)
@@ -106,6 +116,10 @@ Result<void> create_tray_icon(Application &app) {
   else
     // Without a session bus the XEmbed protocol may still find a tray.
     raw->show_xembed(true);
+  app.set_tray_icon_query([weak = std::weak_ptr<TrayIcon>(icon)] {
+    auto kept = weak.lock();
+    return kept && kept->shown();
+  });
   app.keep_until_finish(std::move(icon));
   return {};
 }

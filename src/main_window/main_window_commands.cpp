@@ -11,11 +11,26 @@ Result<std::string> null_or(Result<void> r) {
   return std::string("null");
 }
 
-// Acts on the caller's own window: a quick-access page hides itself the same way.
+// Whether the user could bring a hidden main window back: through the tray icon, or through the
+// anchor bar's quick-access window.
+bool main_has_way_back(App &app) {
+  if (app.tray_icon_shown())
+    return true;
+  Window *anchor = get_webview_window_by_label(app, "anchor");
+  if (!anchor)
+    return false;
+  auto visible = anchor->is_visible();
+  return visible && *visible;
+}
+
+// Acts on the caller's own window: a quick-access page hides itself the same way. A main window
+// with no way back is minimized instead, so it stays on the taskbar.
 Result<std::string> minimize_to_tray(commands::Context &c) {
   Window *window = get_webview_window_by_label(c.app, c.call.window_label);
   if (!window)
     return fail("Window '" + c.call.window_label + "' not found");
+  if (window->label() == "main" && !main_has_way_back(c.app))
+    return null_or(window->minimize());
   return null_or(hide_to_tray(*window));
 }
 

@@ -6,6 +6,7 @@
 #include <asio/post.hpp>
 
 #include <unistd.h>
+#include <utility>
 
 namespace tsl::platform {
 
@@ -59,10 +60,16 @@ bool CurlMulti::add(CURL *easy, std::function<void(CURLcode)> done) {
   curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, on_close);
   curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
   m_transfers.emplace(easy, std::move(done));
-  if (curl_multi_add_handle(m_multi, easy) != CURLM_OK) {
+  m_adding = true;
+  bool added = curl_multi_add_handle(m_multi, easy) == CURLM_OK;
+  m_adding = false;
+  if (!added) {
     m_transfers.erase(easy);
     return false;
   }
+  // curl asks to be driven at once for every new transfer; outside its call, that is here.
+  if (std::exchange(m_due_now, false))
+    time_out_due();
   return true;
 }
 
@@ -142,8 +149,11 @@ int CurlMulti::on_timer(CURLM *, long timeout_ms, void *self) {
   auto now = std::chrono::steady_clock::now();
   multi.m_wanted = now + std::chrono::milliseconds(timeout_ms);
   if (timeout_ms == 0) {
-    // Never act from inside curl's own call: the strand runs this once the call has returned.
-    if (!multi.m_kicked) {
+    // Never act from inside curl's own call: add() acts once its call has returned, and
+    // otherwise the strand runs this once the call has returned.
+    if (multi.m_adding) {
+      multi.m_due_now = true;
+    } else if (!multi.m_kicked) {
       multi.m_kicked = true;
       asio::post(multi.m_strand, [&multi] {
         multi.m_kicked = false;

@@ -58,6 +58,8 @@ private:
   std::optional<std::chrono::steady_clock::time_point> m_wanted; // curl's next time-out
   std::optional<std::chrono::steady_clock::time_point> m_armed;  // when the timer goes off
   bool m_kicked = false;                                         // a time-out of now is posted
+  bool m_adding = false;                                         // inside curl_multi_add_handle
+  bool m_due_now = false; // curl asked for a time-out of now while a transfer was added
   std::unordered_map<curl_socket_t, std::shared_ptr<Socket>> m_sockets;
   std::unordered_map<CURL *, std::function<void(CURLcode)>> m_transfers;
   bool m_down = false;

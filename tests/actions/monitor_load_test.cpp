@@ -99,6 +99,10 @@ TEST(MonitorHttpLoad, AThousandAtOnceAnswerWithinTheirTimeOutCountedFromTheirArr
       // Counted before the server's connections, which grow before their threads start.
       auto threads = thread_count();
       auto held = server.connections();
+      // Once the first time-out is due, the server's threads of closed connections are still
+      // ending: a count that may have been taken then says nothing of ours.
+      if (Clock::now() >= sent.front() + timeout)
+        break;
       most_threads = std::max(most_threads, threads > held ? threads - held : 0);
       std::this_thread::sleep_for(20ms);
     }

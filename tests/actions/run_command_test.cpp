@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <sys/resource.h>
 #include <thread>
@@ -221,6 +222,28 @@ TEST_F(RunCommand, RunsHoldNoWorkerAndEachAnswersAtItsOwnTimeOut) {
   // The abandoned runs are reaped once they end.
   EXPECT_TRUE(children_gone());
   EXPECT_EQ(child_count(), 0u);
+}
+
+// Starting thousands of processes at once takes longer than their time-out: the deadline holds
+// from the call's arrival whether or not the process has started, and it still starts later.
+TEST_F(RunCommand, ARunAnswersAtItsTimeOutWhileNoWorkerCanStartItAndStartsLater) {
+  Bench one(1);
+  std::promise<void> release;
+  std::promise<void> holding;
+  one.pool.post([&, go = release.get_future().share()] {
+    holding.set_value();
+    go.wait();
+  });
+  holding.get_future().wait();
+  auto marker = action_world().root.path() / "started-late";
+  auto reply = one.send("execute_command", R"({"shell":"sh","command":"touch )" + marker.string() +
+                                               R"(","timeoutSeconds":0})");
+  bool answered = reply->wait(std::chrono::seconds(20));
+  release.set_value();
+  ASSERT_TRUE(answered) << "the answer waited for a worker";
+  EXPECT_EQ(parse_result(reply->text()).error, "Command timed out after 0 seconds");
+  EXPECT_TRUE(eventually([&] { return fs::exists(marker); })) << "the run was never started";
+  EXPECT_TRUE(children_gone());
 }
 
 TEST_F(RunCommand, ManyRunsLeaveNoZombieAndNoDescriptor) {

@@ -1,12 +1,15 @@
 // The page's own drag and drop in the real web view: a tab dragged to a new place, a template
-// dragged from its panel onto the canvas. Each drag ends once after a last dragover and once
-// right after the pointer entered the drop target (the page then sees a dragenter only).
+// dragged to a new place in its panel and from its panel onto the canvas. Each drag ends once after
+// a last dragover and once right after the pointer entered the drop target (the page then sees a
+// dragenter only).
 #include "gui/dashboard_page.h"
 
 #include "json/writer.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 using namespace tsl;
 using namespace tsl::gui;
@@ -74,6 +77,74 @@ TEST_P(TabDrag, MovesTheTabAndStoresTheNewOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Dashboard, TabDrag, ::testing::Values(LastMotion::Over, LastMotion::Enter),
                          motion_name);
+
+// Two more templates beside the seeded "Panel Box", the three in a stored order.
+void seed_templates(const std::filesystem::path &data_dir) {
+  for (const char *name : {"Alpha", "Bravo"}) {
+    const std::string id = std::string("tpl-") + name;
+    std::ofstream(data_dir / "templates" / (id + ".json"))
+        << R"({"id": ")" << id << R"(", "slug": ")" << name << R"(", "name": ")" << name
+        << R"(", "description": null, "appearance": {"color": "#ffffff", )"
+           R"("backgroundColor": "#226644", "width": 100, "height": 40}, "action": )"
+           R"({"type": "none"}, "category": null, "tags": null, "createdAt": )"
+           R"("2025-01-01T00:00:00.000Z", "updatedAt": "2025-01-01T00:00:00.000Z"})";
+  }
+  const auto prefs = data_dir / "preferences.json";
+  std::string text;
+  {
+    std::ifstream in(prefs);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string empty = R"("templatesOrder": [])";
+  text.replace(text.find(empty), empty.size(),
+               R"("templatesOrder": ["tpl-panel", "tpl-Alpha", "tpl-Bravo"])");
+  std::ofstream(prefs) << text;
+}
+
+class TemplateReorder : public ::testing::TestWithParam<LastMotion> {};
+
+TEST_P(TemplateReorder, MovesTheTemplateAndStoresTheNewOrder) {
+  PrivateHome home;
+  seed_records(home.data_dir(), {{"ws-a", "Alpha", {}}});
+  seed_templates(home.data_dir());
+  MainPage page(home, 1);
+  ASSERT_TRUE(page.ready());
+  page.set_edit_mode(true);
+  page.click(".dashboard-toolbar button[title='Widget Templates']");
+  const std::string names =
+      "Array.from(document.querySelectorAll('.template-item .template-name'), "
+      "(e) => e.textContent.trim()).join()";
+  ASSERT_TRUE(page.wait_for(names + " === 'Panel Box,Alpha,Bravo' && "
+                                    "document.querySelector('.template-item').offsetParent"));
+
+  // The first onto the lower half of the last: Over from inside the last, Enter from the gap
+  // above it, released right after entering.
+  auto first = page.rect(".template-item:nth-child(1)");
+  auto last = page.rect(".template-item:nth-child(3)");
+  const int x = last.x + last.width / 3;
+  RootPoint to{x, last.y + last.height * 3 / 4};
+  RootPoint approach =
+      GetParam() == LastMotion::Over ? RootPoint{x, to.y - 4} : RootPoint{x, last.y - 3};
+  html_drag(page, {first.x + first.width / 3, first.centre().y}, approach, to);
+
+  EXPECT_TRUE(page.wait_for(names + " === 'Alpha,Bravo,Panel Box'")) << drag_tail(page);
+  EXPECT_EQ(types_at(page, "drop").size(), 3u) << drag_tail(page);
+  const std::vector<std::string> moved = {"tpl-Alpha", "tpl-Bravo", "tpl-panel"};
+  auto stored = [&] {
+    std::vector<std::string> out;
+    auto prefs = page.preferences_file();
+    const auto *order = prefs ? prefs->find("templatesOrder") : nullptr;
+    if (order && order->is_array())
+      for (const auto &id : order->as_array())
+        out.push_back(id.as_string());
+    return out;
+  };
+  EXPECT_TRUE(poll([&] { return stored() == moved; }))
+      << "stored order " << ::testing::PrintToString(stored());
+}
+
+INSTANTIATE_TEST_SUITE_P(Dashboard, TemplateReorder,
+                         ::testing::Values(LastMotion::Over, LastMotion::Enter), motion_name);
 
 class TemplateDrop : public ::testing::TestWithParam<LastMotion> {};
 

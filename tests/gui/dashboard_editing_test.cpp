@@ -275,7 +275,7 @@ TEST_F(DashboardEditing, TheWidgetMenuDuplicatesAndCopiesAndTheCanvasMenuPastesA
   EXPECT_EQ(geometry_of(pasted), (Geometry{300, 220, 100, 60}));
 }
 
-TEST_F(DashboardEditing, CtrlWheelOverTheCanvasZoomsAndStoresTheZoom) {
+TEST_F(DashboardEditing, CtrlWheelOverTheCanvasZoomsStoresTheZoomAndScalesTheDrag) {
   page->set_edit_mode(true);
   auto spot = canvas_point(700, 450);
   auto zoom_stored = [&](double wanted) {
@@ -290,6 +290,10 @@ TEST_F(DashboardEditing, CtrlWheelOverTheCanvasZoomsAndStoresTheZoom) {
   EXPECT_TRUE(
       page->wait_for("document.querySelector('.zoom-level').textContent.trim() === '120%'"));
   EXPECT_EQ(page->rect("[data-widget-id='w3']").width, 120);
+  // At 120 % a drag of 72 x 48 pixels moves by 60 x 40 units, from (400, 300).
+  auto from = centre_of("w3");
+  x_drag(from, {from.x + 72, from.y + 48});
+  EXPECT_EQ(wait_stored("w3", {460, 340, {}, {}}), (Geometry{460, 340, 100, 60}));
 
   x_wheel(spot.x, spot.y, Wheel::Down, 1, Control);
   EXPECT_TRUE(zoom_stored(1.1));

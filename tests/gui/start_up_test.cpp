@@ -75,7 +75,9 @@ TEST(StartUp, LaunchAtLoginEntryRunsUsWithAutostartOnly) {
   PrivateHome home;
   // Not a first start, so the main page leaves launch at login as it is.
   std::filesystem::create_directories(home.data_dir());
-  std::ofstream(home.data_dir() / "preferences.json") << R"({"firstLaunch": false})";
+  std::ofstream(home.data_dir() / "preferences.json")
+      << R"({"firstLaunch": false, "autoStartMonitors": true, "showConsole": false, )"
+      << R"("checkForUpdatesAutomatically": false, "lastUpdateCheck": null})";
   auto app = start_app();
   auto *main = app->desktop_window("main");
   ASSERT_TRUE(wait_for_page(*main));

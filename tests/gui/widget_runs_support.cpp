@@ -74,12 +74,13 @@ void StandInPath::add_script(const std::string &name, const std::string &text) c
   fs::permissions(file, fs::perms::owner_all);
 }
 
-void seed_run_workspace(const PrivateHome &home, const std::string &widgets_json) {
+void seed_run_workspace(const PrivateHome &home, const std::string &widgets_json, bool anchor_bar) {
   const auto data = home.data_dir();
   fs::create_directories(data / "workspaces");
   std::ofstream(data / "preferences.json")
       << R"({"firstLaunch": false, "autoStartMonitors": true, "showConsole": false, )"
-         R"("checkForUpdatesAutomatically": false, "anchor": {"show": false}})";
+         R"("checkForUpdatesAutomatically": false, "anchor": {"show": )"
+      << (anchor_bar ? "true" : "false") << "}}";
   std::ofstream(data / "workspaces" / "ws-runs.json")
       << R"({"id": "ws-runs", "name": "Runs", "widgets": [)" << widgets_json
       << R"(], "layout": {"type": "grid", "gridSize": 20, "snapToGrid": true, "zoom": 1.0}, )"

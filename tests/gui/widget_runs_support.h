@@ -29,10 +29,11 @@ private:
   std::optional<std::string> m_saved;
 };
 
-// Preferences of a program that has started before (no examples, no anchor bar, no update
-// check) and one workspace "Runs" holding these widgets (JSON objects, comma-separated), which
-// the page then opens in run mode.
-void seed_run_workspace(const PrivateHome &home, const std::string &widgets_json);
+// Preferences of a program that has started before (no examples, no update check, the anchor bar
+// only when asked for) and one workspace "Runs" holding these widgets (JSON objects,
+// comma-separated), which the page then opens in run mode.
+void seed_run_workspace(const PrivateHome &home, const std::string &widgets_json,
+                        bool anchor_bar = false);
 
 // The text of the first element that matches, or none.
 std::optional<std::string> text_of(desktop::DesktopWindow &window, const std::string &selector);

@@ -57,8 +57,9 @@ protected:
   desktop::DesktopWindow *main = nullptr;
 
   // Starts the program on the seeded workspace and waits until its widgets are drawn in run mode.
-  void start(const std::string &widgets_json, const std::string &first_widget) {
-    seed_run_workspace(home, widgets_json);
+  void start(const std::string &widgets_json, const std::string &first_widget,
+             bool anchor_bar = false) {
+    seed_run_workspace(home, widgets_json, anchor_bar);
     app = start_app();
     main = app->desktop_window("main");
     ASSERT_TRUE(main && wait_for_page(*main));
@@ -114,7 +115,9 @@ TEST_P(MonitorRuns, ColoursTheWidgetAndRecordsFailedChecks) {
                         R"(", "validation": {"mode": "none", "okColor": "#00aa00", )"
                         R"("koColor": "#cc0000"}})",
                     100),
-        "w-mon");
+        "w-mon",
+        // With the anchor bar as a way back, the window goes to the tray, not to the taskbar.
+        hidden);
   const auto widget = selector_of("w-mon");
   auto colour = [&] { return style_of(*main, widget, "background-color"); };
   auto failed_checks = [&] {

@@ -76,6 +76,38 @@ TEST(MainWindowCommands, StepsInOrderAndStopAtTheFirstFailure) {
   }
 }
 
+TEST(MainWindowCommands, WithNoTrayIconAndNoAnchorBarTheMainWindowGoesToTheTaskbar) {
+  enum class Anchor { Shown, Hidden, None };
+  struct Case {
+    bool tray_shown;
+    Anchor anchor;
+    std::string caller;
+    Ops done;
+  };
+  const Ops to_tray = {"skip_taskbar", "hide"};
+  const std::vector<Case> cases = {
+      {true, Anchor::None, "main", to_tray},
+      {false, Anchor::Shown, "main", to_tray},
+      {false, Anchor::Hidden, "main", {"minimize"}},
+      {false, Anchor::None, "main", {"minimize"}},
+      // A quick-access window always just hides.
+      {false, Anchor::None, "tray-quick-access", to_tray},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.caller + (c.tray_shown ? " with tray" : " without tray") + " anchor " +
+                 std::to_string(int(c.anchor)));
+    Fixture f;
+    f.app.tray_shown = c.tray_shown;
+    f.app.add_window("main").visible = true;
+    f.app.add_window("tray-quick-access").visible = true;
+    if (c.anchor != Anchor::None)
+      f.app.add_window("anchor").visible = c.anchor == Anchor::Shown;
+    auto reply = f.call("minimize_to_tray", c.caller);
+    EXPECT_TRUE(reply->ok()) << reply->text();
+    EXPECT_EQ(f.app.windows[c.caller]->operations, c.done);
+  }
+}
+
 TEST(MainWindowCommands, WithoutAMainWindowBringingBackDoesNothing) {
   Fixture f;
   f.app.add_window("tray-quick-access");

@@ -29,6 +29,9 @@ public:
   Result<void> set_focus() override {
     return record("focus", [&] { focused = true; });
   }
+  Result<void> minimize() override {
+    return record("minimize", [] {});
+  }
   Result<void> set_skip_taskbar(bool skip) override {
     return record(skip ? "skip_taskbar" : "join_taskbar", [&] { skip_taskbar = skip; });
   }
@@ -128,6 +131,7 @@ public:
     return {};
   }
   void exit(int code) override { exit_code = code; }
+  bool tray_icon_shown() override { return tray_shown; }
   Result<Window *> create_window(const WindowSpec &spec) override {
     auto ok = check_new_window_label(spec.label, windows.count(spec.label) != 0);
     if (!ok)
@@ -166,6 +170,7 @@ public:
 
   std::map<std::string, std::unique_ptr<FakeWindow>> windows;
   std::optional<int> exit_code;
+  bool tray_shown = true;
   std::vector<Monitor> all_monitors;      // the first one is the primary
   std::optional<std::string> chosen_file; // what the file dialog answers; none is a cancel
   std::vector<std::string> dialog_titles;

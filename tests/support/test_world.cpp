@@ -24,7 +24,9 @@ constexpr std::string_view tools[] = {
     // The private session buses of the tray tests (GTestDBus starts it by name).
     "dbus-daemon",
     // The desktop's tray hosts that the tray tests run: a StatusNotifierItem host, an XEmbed tray.
-    "gtk-sni-tray-standalone", "trayer"};
+    "gtk-sni-tray-standalone", "trayer",
+    // What the install script runs, and the desktop-entry check of its test.
+    "install", "chmod", "rm", "desktop-file-validate"};
 
 // Variables through which the machine's own programs and settings would get in.
 constexpr const char *dropped[] = {

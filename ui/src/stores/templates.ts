@@ -30,7 +30,8 @@ export interface TemplatesStore {
   importTemplate(text: string): Promise<PageTemplate>;
   duplicateTemplate(id: string): Promise<PageTemplate>;
   reorderTemplates(from: number, to: number): Promise<void>;
-  loadExampleTemplates(): Promise<void>;
+  /** Imports the examples whose ids are not in `stored`; a stored one is the user's own now. */
+  loadExampleTemplates(stored?: ReadonlySet<string>): Promise<void>;
 }
 
 function send(template: PageTemplate): Promise<null> {
@@ -224,18 +225,27 @@ export function createTemplatesStore(
     }
   }
 
-  async function loadExampleTemplates(): Promise<void> {
+  async function loadExampleTemplates(stored: ReadonlySet<string> = new Set()): Promise<void> {
     try {
       const paths = Object.keys(EXAMPLE_LOADERS).sort((a, b) => a.localeCompare(b));
+      let imported = 0;
       for (const path of paths) {
         try {
-          await importExampleTemplate(await EXAMPLE_LOADERS[path]());
+          const text = await EXAMPLE_LOADERS[path]();
+          const id = (JSON.parse(text) as { id: string }).id;
+          if (stored.has(id)) {
+            console.log("Example template " + id + " is already stored, kept as it is");
+            continue;
+          }
+          await importExampleTemplate(text);
+          imported++;
           console.log("Loaded example template from " + path);
         } catch (cause) {
           console.error("Failed to load example template from " + path + ":", cause);
         }
       }
-      await saveTemplateOrder();
+      // With nothing imported the stored order stays as the user left it.
+      if (imported > 0) await saveTemplateOrder();
     } catch (cause) {
       console.error("Failed to load example templates:", cause);
     }

@@ -1,5 +1,5 @@
 // The page's copy of the workspaces: loaded in the user's tab order, every change saved at once.
-import { computed, ref, type ComputedRef, type Ref } from "vue";
+import { computed, ref, toRaw, type ComputedRef, type Ref } from "vue";
 import { errorText, invoke } from "@/bridge";
 import type { Widget, WidgetAction, Workspace } from "@/types/records";
 import { createWorkspaceRecord, type PageWorkspace } from "./factories";
@@ -39,7 +39,8 @@ export interface WorkspacesStore {
   setActiveWorkspace(id: string): void;
   exportWorkspace(id: string): string;
   importWorkspace(text: string): Promise<PageWorkspace>;
-  loadExampleWorkspaces(): Promise<void>;
+  /** Imports the examples whose ids are not in `stored`; a stored one is the user's own now. */
+  loadExampleWorkspaces(stored?: ReadonlySet<string>): Promise<void>;
   reorderWorkspaces(from: number, to: number): void;
   toggleConfigMode(): void;
   toggleWorkspaceVisibility(id: string): Promise<void>;
@@ -132,8 +133,10 @@ export function createWorkspacesStore(
   }
 
   /** Dates go out in their JSON form; an unreadable stored time goes out as its text. */
+  // Written out from the plain object: through the reactive one, every member read of a large
+  // workspace is tracked, which made each save of 500 widgets cost tens of milliseconds.
   function send(workspace: PageWorkspace): Promise<null> {
-    return invoke("save_workspace", { workspace: workspace as unknown as Workspace });
+    return invoke("save_workspace", { workspace: toRaw(workspace) as unknown as Workspace });
   }
 
   async function loadWorkspaces(): Promise<void> {
@@ -269,19 +272,28 @@ export function createWorkspacesStore(
     return workspace;
   }
 
-  async function loadExampleWorkspaces(): Promise<void> {
+  async function loadExampleWorkspaces(stored: ReadonlySet<string> = new Set()): Promise<void> {
     try {
+      let imported = 0;
       for (const path of EXAMPLE_WORKSPACE_PATHS) {
         try {
           const load = EXAMPLE_LOADERS[path];
           if (!load) throw new Error(`missing example ${path}`);
-          await importExampleWorkspace(await load());
+          const text = await load();
+          const id = (JSON.parse(text) as { id: string }).id;
+          if (stored.has(id)) {
+            console.log("Example workspace " + id + " is already stored, kept as it is");
+            continue;
+          }
+          await importExampleWorkspace(text);
+          imported++;
           console.log("Loaded example workspace from " + path);
         } catch (cause) {
           console.error("Failed to load example workspace from " + path + ":", cause);
         }
       }
-      saveWorkspaceOrder();
+      // With nothing imported the stored tab order stays as the user left it.
+      if (imported > 0) saveWorkspaceOrder();
     } catch (cause) {
       console.error("Failed to load example workspaces:", cause);
     }

@@ -123,7 +123,7 @@ describe("Widget", () => {
     run.unmount();
   });
 
-  it("draws itself scaled and shows the icon text the map lacks, and the name", () => {
+  it("draws itself in canvas units whatever the zoom and shows the icon text the map lacks, and the name", () => {
     const wrapper = mountWidget(
       {
         zoom: 0.5,
@@ -138,8 +138,8 @@ describe("Widget", () => {
       },
     );
     const style = wrapper.attributes("style");
-    expect(style).toContain("left: 20px");
-    expect(style).toContain("width: 60px");
+    expect(style).toContain("left: 40px");
+    expect(style).toContain("width: 120px");
     expect(style).toContain("z-index: 7");
     expect(wrapper.classes()).toEqual(
       expect.arrayContaining(["selected", "monitoring", "status-running"]),

@@ -64,7 +64,7 @@ describe("WidgetsDashboard", () => {
     },
   );
 
-  it("draws the widgets at the zoom in run mode, without toolbar or frame, and zooms with the keys", async () => {
+  it("draws the widgets scaled by the zoom in run mode, without toolbar or frame, and zooms with the keys", async () => {
     const { wrapper, fake } = await mountDashboard([
       testWorkspace("a", [testWidget("w1", { position: { x: 10, y: 20 } }), testWidget("w2")], {
         zoom: 2,
@@ -72,14 +72,57 @@ describe("WidgetsDashboard", () => {
     ]);
     const widgets = wrapper.findAll(".widget");
     expect(widgets).toHaveLength(2);
-    expect(widgets[0].attributes("style")).toContain("left: 20px; top: 40px");
+    expect(widgets[0].attributes("style")).toContain("left: 10px; top: 20px");
+    expect(wrapper.find(".dashboard-stage").attributes("style")).toBe("transform: scale(2);");
     expect(wrapper.find(".dashboard-toolbar").exists()).toBe(false);
     expect(wrapper.find(".empty-state").exists()).toBe(false);
     document.dispatchEvent(keyEvent("-"));
     await flushPromises();
     const saved = fake.callsOf("save_workspace").map((a) => (a.workspace as Workspace).layout.zoom);
     expect(saved).toEqual([1.9]);
-    expect(wrapper.findAll(".widget")[0].attributes("style")).toContain("left: 19px");
+    expect(wrapper.find(".dashboard-stage").attributes("style")).toBe("transform: scale(1.9);");
+    expect(wrapper.findAll(".widget")[0].attributes("style")).toContain("left: 10px");
+    wrapper.unmount();
+  });
+
+  it("moves a dragged widget by the pointer's travel divided by the canvas's zoom", async () => {
+    const { wrapper, store, fake } = await mountDashboard([
+      testWorkspace("a", [testWidget("w1", { position: { x: 100, y: 100 } })], { zoom: 2 }),
+    ]);
+    store.configMode.value = true;
+    await flushPromises();
+    const mouse = (type: string, x: number, y: number) =>
+      new MouseEvent(type, { bubbles: true, cancelable: true, button: 0, clientX: x, clientY: y });
+    wrapper.find(".widget").element.dispatchEvent(mouse("mousedown", 300, 300));
+    document.dispatchEvent(mouse("mousemove", 380, 340));
+    document.dispatchEvent(mouse("mouseup", 380, 340));
+    await flushPromises();
+    const saved = fake.callsOf("save_workspace").map((a) => (a.workspace as Workspace).widgets);
+    expect(saved.at(-1)?.[0].position).toEqual({ x: 140, y: 120 });
+    expect(wrapper.find(".widget").attributes("style")).toContain("left: 140px; top: 120px");
+    wrapper.unmount();
+  });
+
+  it("draws the clicked widget selected, with its handles, and the one before no longer", async () => {
+    const { wrapper, store } = await mountDashboard([
+      testWorkspace("a", [testWidget("w1"), testWidget("w2", { position: { x: 300, y: 0 } })]),
+    ]);
+    store.configMode.value = true;
+    await flushPromises();
+    const drawn = () =>
+      wrapper
+        .findAll(".widget")
+        .map((w) => [w.attributes("data-widget-id"), w.classes("selected")]);
+    for (const id of ["w1", "w2"]) {
+      await wrapper.find(`[data-widget-id="${id}"]`).trigger("mousedown", { button: 0 });
+      document.dispatchEvent(new MouseEvent("mouseup", { bubbles: true }));
+      await flushPromises();
+    }
+    expect(drawn()).toEqual([
+      ["w1", false],
+      ["w2", true],
+    ]);
+    expect(wrapper.findAll(".resize-handle")).toHaveLength(8);
     wrapper.unmount();
   });
 

@@ -46,7 +46,9 @@ export function useTemplateDrag(hooks: TemplateDragHooks) {
     hooks.dragStart(template);
   }
 
-  /** Only a drag from this panel may drop on the list; anything else (a file) is refused. */
+  /** Only a drag from this panel may drop on the list; anything else (a file) is refused. Also the
+   * answer to dragenter: WebKit answers the motion that enters an item with the dragenter alone,
+   * and a drop right after it counts only when that dragenter was accepted. */
   function onDragOver(event: DragEvent, index: number): void {
     if (!dragging.value) return;
     event.preventDefault();

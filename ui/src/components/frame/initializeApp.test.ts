@@ -20,8 +20,13 @@ function makeStores(): StartUpStores {
   };
 }
 
+interface StoredRecords {
+  workspaces: Map<string, unknown>;
+  templates: Map<string, unknown>;
+}
+
 /** A native side that keeps what the page saves and answers the loads from it. */
-function nativeSide(fake: FakeBridge, stored: Record<string, unknown>): void {
+function nativeSide(fake: FakeBridge, stored: Record<string, unknown>): StoredRecords {
   const workspaces = new Map<string, unknown>();
   const templates = new Map<string, unknown>();
   fake
@@ -44,6 +49,7 @@ function nativeSide(fake: FakeBridge, stored: Record<string, unknown>): void {
     }))
     .on("save_stats", () => null)
     .on("plugin:autostart|enable", () => null);
+  return { workspaces, templates };
 }
 
 const order = (fake: FakeBridge) => fake.calls.map((c) => c.cmd);
@@ -52,6 +58,7 @@ describe("initializeApp", () => {
   let fake: FakeBridge;
   let stored: Record<string, unknown>;
   let stores: StartUpStores;
+  let records: StoredRecords;
 
   beforeEach(() => {
     vi.useFakeTimers();
@@ -59,7 +66,7 @@ describe("initializeApp", () => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     fake = installFakeBridge();
     stored = { firstLaunch: true };
-    nativeSide(fake, stored);
+    records = nativeSide(fake, stored);
     stores = makeStores();
   });
   afterEach(() => {
@@ -84,7 +91,7 @@ describe("initializeApp", () => {
     expect(cmds.filter((c) => c === "save_template")).toHaveLength(6);
     expect(cmds.lastIndexOf("save_workspace")).toBeLessThan(cmds.indexOf("save_template"));
     expect(cmds.lastIndexOf("save_template")).toBeLessThan(cmds.indexOf("plugin:autostart|enable"));
-    for (const load of LOADS) expect(cmds.indexOf(load)).toBeGreaterThan(lastImport);
+    for (const load of LOADS) expect(cmds.lastIndexOf(load)).toBeGreaterThan(lastImport);
 
     // The first start shows the examples it has just saved.
     expect(stores.workspaces.workspaces.value.map((w) => w.id)).toEqual([
@@ -155,6 +162,38 @@ describe("initializeApp", () => {
     expect(start.initialized.value).toBe(true);
   });
 
+  it("after preferences read as the defaults keeps every stored example and launch at login", async () => {
+    // What an unparsable preferences file gives: the defaults, which say first launch.
+    const at = "2025-01-01T00:00:00Z";
+    const edited = { id: "example-workspace-dev", name: "My dev", widgets: [] };
+    records.workspaces.set(edited.id, { ...edited, createdAt: at, updatedAt: at });
+    const template = {
+      id: "001-template-title",
+      name: "Mine",
+      category: "Text",
+      widgetType: "title",
+    };
+    records.templates.set(template.id, { ...template, createdAt: at, updatedAt: at });
+
+    const start = createAppInitialization(stores);
+    await start.initializeApp();
+
+    expect(fake.callsOf("save_workspace").map((a) => (a.workspace as { id: string }).id)).toEqual([
+      "example-workspace-gaming",
+    ]);
+    const savedTemplates = fake
+      .callsOf("save_template")
+      .map((a) => (a.template as { id: string }).id);
+    expect(savedTemplates).toHaveLength(5);
+    expect(savedTemplates).not.toContain(template.id);
+    expect(order(fake)).not.toContain("plugin:autostart|enable");
+    expect(stores.workspaces.workspaces.value.find((w) => w.id === edited.id)?.name).toBe("My dev");
+    expect(stores.templates.templates.value.find((t) => t.id === template.id)?.name).toBe("Mine");
+    expect(start.initialized.value).toBe(true);
+    await vi.advanceTimersByTimeAsync(PREFERENCES_DEBOUNCE_MS);
+    expect(stored.firstLaunch).toBe(false);
+  });
+
   it("goes on and still clears firstLaunch when launch at login cannot be switched on", async () => {
     fake.on("plugin:autostart|enable", () => {
       throw "no autostart folder";
@@ -192,7 +231,7 @@ describe("initializeApp", () => {
     await start.initializeApp();
     await first;
     await start.initializeApp();
-    expect(fake.callsOf("load_workspaces")).toHaveLength(1);
+    expect(fake.callsOf("load_themes")).toHaveLength(1);
     expect(fake.callsOf("save_workspace")).toHaveLength(2);
     const skipped = vi
       .mocked(console.log)

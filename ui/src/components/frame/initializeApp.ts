@@ -26,17 +26,28 @@ export function createAppInitialization(stores: StartUpStores): AppInitializatio
   const initialized = ref(false);
   const initializing = ref(false);
 
-  async function importExamples(): Promise<void> {
-    console.log("First launch detected, loading example workspaces...");
-    await stores.workspaces.loadExampleWorkspaces();
-    console.log("Loading example templates...");
-    await stores.templates.loadExampleTemplates();
+  async function enableAutostart(): Promise<void> {
     try {
       await invoke("plugin:autostart|enable");
       console.log("Autostart enabled by default");
     } catch (error) {
       console.error("Failed to enable autostart:", error);
     }
+  }
+
+  async function importExamples(): Promise<void> {
+    // Preferences that could not be parsed read as the defaults, which say first launch too: the
+    // records already stored are then the user's, and an account that has any is no new one.
+    const [workspaces, templates] = await Promise.all([
+      invoke("load_workspaces"),
+      invoke("load_templates"),
+    ]);
+    const newAccount = workspaces.length === 0 && templates.length === 0;
+    console.log("First launch detected, loading example workspaces...");
+    await stores.workspaces.loadExampleWorkspaces(new Set(workspaces.map((w) => w.id)));
+    console.log("Loading example templates...");
+    await stores.templates.loadExampleTemplates(new Set(templates.map((t) => t.id)));
+    if (newAccount) await enableAutostart();
     await stores.preferences.updatePreference("firstLaunch", false);
     console.log("Example workspaces and templates loaded successfully");
   }

@@ -2,6 +2,7 @@
 // widget execution and the console log, as the canvas hands them in. Without them every widget
 // reads as idle and nothing runs, which is how the logic is tested on its own.
 import type { InjectionKey } from "vue";
+import type { Widget } from "@/types/records";
 
 export interface RuntimeView {
   status: string;
@@ -18,6 +19,15 @@ export type RuntimeLookup = (widgetId: string) => RuntimeView | undefined;
 /** The canvas hands each widget the lookup, not the state: a run then redraws its own widget
  * only, where a lookup by the canvas would redraw all of them. */
 export const RUNTIME_LOOKUP_KEY: InjectionKey<RuntimeLookup> = Symbol("runtimeLookup");
+
+/** The canvas's zoom, read by each widget for its pointer arithmetic only: a zoom step then
+ * changes one transform on the canvas and redraws no widget. */
+export const CANVAS_ZOOM_KEY: InjectionKey<() => number> = Symbol("canvasZoom");
+
+/** Whether the canvas draws a widget as selected (the current one, or flagged). Each widget asks
+ * for itself, so a new selection redraws the widgets it changes, not the whole list. */
+export const CANVAS_SELECTION_KEY: InjectionKey<(widget: Widget) => boolean> =
+  Symbol("canvasSelection");
 
 export interface MonitoringScheduler {
   startMonitoring(widgetId: string, silent?: boolean, persist?: boolean): Promise<void> | void;

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { testWidget } from "@/testing/dashboardStore";
 import {
+  contentExtent,
   draggedPosition,
   pointerDelta,
   resizeStart,
@@ -11,24 +12,24 @@ import {
 } from "./widgetGeometry";
 
 describe("widget style", () => {
-  it("scales stored geometry by the zoom and falls back for absent members", () => {
+  it("draws stored geometry in canvas units and falls back for absent members", () => {
     const bare = testWidget("b", {
       position: { x: 10, y: 20 },
       zIndex: 0,
       appearance: { color: "red", backgroundColor: "blue" },
     });
-    expect(widgetStyle(bare, 1.5, null)).toEqual({
-      left: "15px",
-      top: "30px",
-      width: "180px",
-      height: "180px",
+    expect(widgetStyle(bare, null)).toEqual({
+      left: "10px",
+      top: "20px",
+      width: "120px",
+      height: "120px",
       backgroundColor: "blue",
       color: "red",
       borderColor: "transparent",
       borderWidth: "0px",
       borderStyle: "solid",
       borderRadius: "0px",
-      fontSize: "21px",
+      fontSize: "14px",
       zIndex: 1,
     });
     const full = testWidget("f", {
@@ -44,16 +45,33 @@ describe("widget style", () => {
         height: 36,
       },
     });
-    expect(widgetStyle(full, 2, "#0f0")).toMatchObject({
-      width: "200px",
-      height: "72px",
+    expect(widgetStyle(full, "#0f0")).toMatchObject({
+      width: "100px",
+      height: "36px",
       backgroundColor: "#0f0",
       borderColor: "#123",
-      borderWidth: "4px",
-      borderRadius: "16px",
-      fontSize: "24px",
+      borderWidth: "2px",
+      borderRadius: "8px",
+      fontSize: "12px",
       zIndex: 140,
     });
+  });
+});
+
+describe("content extent", () => {
+  it("reaches the furthest right and bottom edges, a bare widget being 120 × 120", () => {
+    const widgets = [
+      testWidget("a", {
+        position: { x: 300, y: 10 },
+        appearance: { color: "a", backgroundColor: "b", width: 50, height: 20 },
+      }),
+      testWidget("b", {
+        position: { x: 10, y: 400 },
+        appearance: { color: "a", backgroundColor: "b" },
+      }),
+    ];
+    expect(contentExtent(widgets)).toEqual({ width: 350, height: 520 });
+    expect(contentExtent([])).toEqual({ width: 0, height: 0 });
   });
 });
 

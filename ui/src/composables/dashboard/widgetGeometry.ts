@@ -1,5 +1,5 @@
 // A widget's look and the pointer arithmetic of its drag, resize and font-size wheel, in canvas
-// units. Drawn sizes are the stored ones times the zoom.
+// units. A widget is drawn in canvas units; the canvas scales all of them at once by the zoom.
 import type { Widget } from "@/types/records";
 import { DEFAULT_WIDGET_SIZE, snapIf, type Point } from "./canvasGeometry";
 
@@ -14,25 +14,35 @@ export type ResizeDirection = (typeof RESIZE_DIRECTIONS)[number];
 
 export function widgetStyle(
   widget: Widget,
-  zoom: number,
   statusColour: string | null,
 ): Record<string, string | number> {
   const a = widget.appearance;
   return {
-    left: `${widget.position.x * zoom}px`,
-    top: `${widget.position.y * zoom}px`,
-    width: `${(a.width ?? DEFAULT_WIDGET_SIZE) * zoom}px`,
-    height: `${(a.height ?? DEFAULT_WIDGET_SIZE) * zoom}px`,
+    left: `${widget.position.x}px`,
+    top: `${widget.position.y}px`,
+    width: `${a.width ?? DEFAULT_WIDGET_SIZE}px`,
+    height: `${a.height ?? DEFAULT_WIDGET_SIZE}px`,
     backgroundColor: statusColour ?? a.backgroundColor,
     color: a.color,
     borderColor: a.borderColor ?? "transparent",
-    borderWidth: `${(a.borderWidth ?? 0) * zoom}px`,
+    borderWidth: `${a.borderWidth ?? 0}px`,
     borderStyle: "solid",
-    borderRadius: `${(a.borderRadius ?? 0) * zoom}px`,
-    fontSize: `${(a.fontSize ?? DEFAULT_FONT_SIZE) * zoom}px`,
+    borderRadius: `${a.borderRadius ?? 0}px`,
+    fontSize: `${a.fontSize ?? DEFAULT_FONT_SIZE}px`,
     // Stacking follows the stored value alone: selecting or dragging never raises a widget.
     zIndex: widget.zIndex ? widget.zIndex : 1,
   };
+}
+
+/** How far the widgets reach, right and down, in canvas units. */
+export function contentExtent(widgets: Widget[]): { width: number; height: number } {
+  let width = 0;
+  let height = 0;
+  for (const { position, appearance } of widgets) {
+    width = Math.max(width, position.x + (appearance.width ?? DEFAULT_WIDGET_SIZE));
+    height = Math.max(height, position.y + (appearance.height ?? DEFAULT_WIDGET_SIZE));
+  }
+  return { width, height };
 }
 
 /** The pointer's travel in canvas units. */

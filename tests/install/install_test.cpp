@@ -1,0 +1,125 @@
+#include "desktop/autostart.h"
+#include "support/test_world.h"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+using namespace tsl;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Finished {
+  int status = -1;
+  std::string output; // standard output and error
+};
+
+// Runs a program found on the test's PATH with the test's environment plus `extra`.
+Finished run(const std::vector<std::string> &args, const std::vector<std::string> &extra = {}) {
+  std::vector<char *> argv;
+  for (const auto &a : args)
+    argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
+  gchar **env = g_get_environ();
+  for (const auto &e : extra) {
+    auto eq = e.find('=');
+    env = g_environ_setenv(env, e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), TRUE);
+  }
+  gchar *out = nullptr;
+  gchar *err = nullptr;
+  gint wait_status = 0;
+  GError *error = nullptr;
+  Finished f;
+  if (g_spawn_sync(SOURCE_DIR, argv.data(), env, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &out, &err,
+                   &wait_status, &error)) {
+    f.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128;
+    f.output = std::string(out) + err;
+  } else {
+    f.output = error->message;
+    g_error_free(error);
+  }
+  g_free(out);
+  g_free(err);
+  g_strfreev(env);
+  return f;
+}
+
+Finished install_script(const std::string &action, const fs::path &prefix,
+                        const std::vector<std::string> &extra = {}) {
+  return run({"bash", "tools/install.sh", action, prefix.string()}, extra);
+}
+
+std::string read_file(const fs::path &file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+const std::string built = BUILT_PROGRAM;
+
+TEST(Install, PutsTheProgramIntoTheMenusAndUninstallTakesItAndItsLaunchAtLoginOut) {
+  struct Case {
+    std::string prefix; // under the test's temporary folder
+    bool login_runs_installed;
+    std::string exec_line;
+  };
+  const auto root = tsl::testing::test_world().tmp / "install";
+  const std::vector<Case> cases = {
+      {"local", true, "Exec=\"" + (root / "local/bin/tessaline").string() + "\""},
+      // Blanks and a percent sign in the prefix: quoted, and no field code.
+      {"my apps/100% local", true,
+       "Exec=\"" + (root / "my apps/100%% local/bin/tessaline").string() + "\""},
+      {"other", false, "Exec=\"" + (root / "other/bin/tessaline").string() + "\""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.prefix);
+    const fs::path prefix = root / c.prefix;
+    const auto exe = prefix / "bin/tessaline";
+    const auto entry = prefix / "share/applications/Tessaline.desktop";
+    const auto icon = prefix / "share/icons/hicolor/scalable/apps/tessaline.svg";
+
+    auto installed = install_script("install", prefix, {"EXECUTABLE=" + built});
+    ASSERT_EQ(installed.status, 0) << installed.output;
+    EXPECT_EQ(fs::status(exe).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+    EXPECT_EQ(fs::file_size(exe), fs::file_size(built));
+    EXPECT_EQ(read_file(icon), read_file(fs::path(SOURCE_DIR) / "ui/public/tessaline.svg"));
+    auto text = read_file(entry);
+    EXPECT_NE(text.find("\n" + c.exec_line + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nStartupWMClass=Tessaline\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nIcon=tessaline\n"), std::string::npos) << text;
+    auto valid = run({"desktop-file-validate", entry.string()});
+    EXPECT_EQ(valid.status, 0) << valid.output;
+    EXPECT_EQ(valid.output, "");
+
+    // Launch at login as the program writes it, for this or for another copy of the program.
+    desktop::Autostart login("Tessaline", c.login_runs_installed ? exe : fs::path(built),
+                             {"--autostart"});
+    ASSERT_TRUE(login.enable());
+    auto removed = install_script("uninstall", prefix);
+    ASSERT_EQ(removed.status, 0) << removed.output;
+    for (const auto &file : {exe, entry, icon})
+      EXPECT_FALSE(fs::exists(file)) << file;
+    EXPECT_EQ(login.is_enabled().value(), !c.login_runs_installed);
+    ASSERT_TRUE(login.disable());
+    // Uninstalling what is not there is no error.
+    EXPECT_EQ(install_script("uninstall", prefix).status, 0);
+  }
+}
+
+TEST(Install, RefusesAMissingProgramOrARelativePrefixAndWritesNothing) {
+  const auto prefix = tsl::testing::test_world().tmp / "refused";
+  auto missing = install_script("install", prefix, {"EXECUTABLE=" + (prefix / "nothing").string()});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.output.find("no built program at"), std::string::npos) << missing.output;
+  auto relative =
+      run({"bash", "tools/install.sh", "install", "relative/prefix"}, {"EXECUTABLE=" + built});
+  EXPECT_EQ(relative.status, 2);
+  EXPECT_NE(relative.output.find("PREFIX must be an absolute path"), std::string::npos)
+      << relative.output;
+  EXPECT_FALSE(fs::exists(prefix));
+  EXPECT_FALSE(fs::exists(fs::path(SOURCE_DIR) / "relative"));
+}
+
+} // namespace
