@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createPreferencesStore } from "@/stores/preferences";
 import { installFakeBridge, removeFakeBridge } from "@/testing/fakeBridge";
+import { nativeDefaults } from "@/testing/preferencesFile";
 import { findHelpTooltip } from "./helpCatalogue";
 import { placeTooltip } from "./tooltipPlacement";
 import { createDialog } from "./useDialog";
@@ -73,7 +74,9 @@ describe("notifications", () => {
 describe("help tooltips", () => {
   beforeEach(() => {
     vi.useFakeTimers();
-    installFakeBridge().on("save_preferences", () => null);
+    installFakeBridge()
+      .on("load_preferences", nativeDefaults)
+      .on("save_preferences", () => null);
     document.body.innerHTML = '<div class="mode-toggle-container"></div>';
   });
   afterEach(() => {

@@ -98,6 +98,17 @@ const cases: Case[] = [
     saves: [0, 700],
   },
   {
+    name: "flush during a save waits for it, then saves the change made meanwhile at once",
+    steps: [
+      [0, "request"],
+      [100, "request"],
+      [200, "flush"],
+    ],
+    saveMs: 500,
+    until: 10000,
+    saves: [0, 500],
+  },
+  {
     name: "flush with nothing pending saves nothing",
     steps: [
       [0, "request"],

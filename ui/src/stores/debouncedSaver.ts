@@ -17,6 +17,7 @@ export class DebouncedSaver {
   private pendingSave = false;
   private lastSaveTime = 0;
   private isSaving = false;
+  private running: Promise<void> | null = null;
 
   constructor(private readonly options: DebouncedSaverOptions) {}
 
@@ -32,8 +33,17 @@ export class DebouncedSaver {
     this.startTimer(this.options.debounceMs - elapsed);
   }
 
-  async executeSave(): Promise<void> {
-    if (!this.pendingSave || this.isSaving) return;
+  executeSave(): Promise<void> {
+    if (!this.pendingSave || this.isSaving) return Promise.resolve();
+    const run = this.runSave();
+    this.running = run;
+    void run.finally(() => {
+      if (this.running === run) this.running = null;
+    });
+    return run;
+  }
+
+  private async runSave(): Promise<void> {
     this.saveTimer = null;
     this.pendingSave = false;
     this.isSaving = true;
@@ -52,7 +62,9 @@ export class DebouncedSaver {
     this.scheduleTrailingSave();
   }
 
+  /** Waits for a save under way (it may predate the last change), then writes what is pending. */
   async flush(): Promise<void> {
+    while (this.running) await this.running;
     this.clearTimer();
     if (!this.pendingSave || this.isSaving) return;
     this.pendingSave = false;

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
+import { nativeDefaults } from "@/testing/preferencesFile";
 import { expectedTemplates } from "./fixtures/exampleTemplates";
 import { expectedDevWorkspace, expectedGamingWorkspace } from "./fixtures/exampleWorkspaces";
 import { createPreferencesStore } from "./preferences";
@@ -18,6 +19,7 @@ describe("first-launch import of the examples", () => {
     fake
       .on("save_workspace", () => null)
       .on("save_template", () => null)
+      .on("load_preferences", nativeDefaults)
       .on("save_preferences", () => null);
   });
   afterEach(() => {

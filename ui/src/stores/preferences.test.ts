@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
+import { preferencesFile, type PreferencesFile } from "@/testing/preferencesFile";
 import type { UserPreferences } from "@/types/records";
 import { createPreferencesStore, pageDefaults } from "./preferences";
 
@@ -19,11 +20,12 @@ const stored: UserPreferences = {
 
 describe("preferences store", () => {
   let fake: FakeBridge;
+  let file: PreferencesFile;
   beforeEach(() => {
     vi.useFakeTimers();
     vi.spyOn(console, "error").mockImplementation(() => {});
     fake = installFakeBridge();
-    fake.on("load_preferences", () => stored).on("save_preferences", () => null);
+    file = preferencesFile(fake, stored);
   });
   afterEach(() => {
     removeFakeBridge();
@@ -31,16 +33,27 @@ describe("preferences store", () => {
     vi.restoreAllMocks();
   });
 
-  it("puts the stored record over fresh defaults and writes it back at once", async () => {
+  it("puts the stored record over fresh defaults and writes nothing back when it is complete", async () => {
     const store = createPreferencesStore();
     store.preferences.value.historyMaxOutputLines = 99;
     store.preferences.value.availableVersion = "2.0.0";
     const loaded = await store.loadPreferences();
     expect(loaded).toEqual({ ...stored, availableVersion: null, historyMaxOutputLines: 10 });
-    expect(fake.callsOf("save_preferences")).toEqual([{ preferences: loaded }]);
+    expect(fake.callsOf("save_preferences")).toEqual([]);
     // The defaults are never shared with a record.
     loaded.workspacesHidden.push("x");
     expect(pageDefaults().workspacesHidden).toEqual([]);
+  });
+
+  it("writes back after a load only the members the answer lacked", async () => {
+    const partial: Partial<UserPreferences> = { ...stored };
+    delete partial.quickAccessOrder;
+    delete partial.lastUpdateCheck;
+    fake.on("load_preferences", () => partial);
+    const loaded = await createPreferencesStore().loadPreferences();
+    expect(loaded).toMatchObject({ quickAccessOrder: [], lastUpdateCheck: null });
+    expect(fake.callsOf("save_preferences")).toHaveLength(1);
+    expect(file.record).toEqual({ ...stored, quickAccessOrder: [], lastUpdateCheck: null });
   });
 
   it("keeps the defaults in memory only when the load fails", async () => {
@@ -71,27 +84,30 @@ describe("preferences store", () => {
 
   it("throttles changes: the first at once, the rest in one trailing save", async () => {
     const store = createPreferencesStore();
-    await store.updatePreference("showConsole", true);
+    await store.loadPreferences();
+    await store.updatePreference("showConsole", false);
     await vi.advanceTimersByTimeAsync(0);
-    await store.updatePreference("autoStartMonitors", false);
+    await store.updatePreference("autoStartMonitors", true);
     await store.updatePreferences({ anchor: { ...store.preferences.value.anchor, show: false } });
     expect(fake.callsOf("save_preferences")).toHaveLength(1);
+    expect(file.record).toMatchObject({ showConsole: false, autoStartMonitors: false });
     await vi.advanceTimersByTimeAsync(2000);
-    const saves = fake.callsOf("save_preferences") as { preferences: UserPreferences }[];
-    expect(saves).toHaveLength(2);
-    expect(saves[0].preferences.autoStartMonitors).toBe(true);
-    expect(saves[1].preferences).toMatchObject({ showConsole: true, autoStartMonitors: false });
-    expect(saves[1].preferences.anchor.show).toBe(false);
+    expect(fake.callsOf("save_preferences")).toHaveLength(2);
+    expect(file.record).toMatchObject({ showConsole: false, autoStartMonitors: true });
+    expect(file.record.anchor).toEqual({ ...stored.anchor, show: false });
   });
 
   it("flushes a scheduled change at once and nothing when nothing waits", async () => {
     const store = createPreferencesStore();
     await store.flushPendingSaves();
     expect(fake.calls).toEqual([]);
-    await store.updatePreference("showConsole", true);
+    await store.loadPreferences();
     await store.updatePreference("showConsole", false);
+    await vi.advanceTimersByTimeAsync(0);
+    await store.updatePreference("showConsole", true);
     await store.flushPendingSaves();
     expect(fake.callsOf("save_preferences")).toHaveLength(2);
+    expect(file.record.showConsole).toBe(true);
     await vi.advanceTimersByTimeAsync(5000);
     expect(fake.callsOf("save_preferences")).toHaveLength(2);
   });

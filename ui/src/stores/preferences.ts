@@ -1,8 +1,11 @@
-// The page's copy of the user preferences: loaded and written back whole, changes saved throttled.
+// The page's copy of the user preferences. Other windows and the anchor bar write the same file, so
+// a save reads the stored record first and puts over it only what this page changed; changes are
+// saved throttled.
 import { ref, type Ref } from "vue";
 import { invoke } from "@/bridge";
 import type { UserPreferences } from "@/types/records";
 import { DebouncedSaver } from "./debouncedSaver";
+import { changesSince, isEmpty, withChanges, type PreferenceChanges } from "./preferenceChanges";
 
 /** The record plus the keys that live only in the page (dropped by the native side). */
 export interface PagePreferences extends UserPreferences {
@@ -52,18 +55,45 @@ export interface PreferencesStore {
   flushPendingSaves(): Promise<void>;
 }
 
+/** A copy that shares no list or anchor with the page's reactive record. */
+function snapshot(record: PagePreferences): PagePreferences {
+  return JSON.parse(JSON.stringify(record)) as PagePreferences;
+}
+
 export function createPreferencesStore(): PreferencesStore {
   const preferences = ref(pageDefaults()) as Ref<PagePreferences>;
   const lastLoadFailed = ref(false);
+  // The record as this page last knew the file to hold it: changes are measured against it.
+  let known = snapshot(preferences.value);
+  let loads = 0;
   let saver: DebouncedSaver | null = null;
 
-  async function save(): Promise<void> {
+  /** Writes `stored` with the changes over it; the page-only keys travel along and are dropped. */
+  async function write(stored: UserPreferences, changes: PreferenceChanges): Promise<void> {
+    const { availableVersion, historyMaxOutputLines } = preferences.value;
+    const record = { ...withChanges(stored, changes), availableVersion, historyMaxOutputLines };
+    const generation = loads;
     try {
-      await invoke("save_preferences", { preferences: preferences.value });
+      await invoke("save_preferences", { preferences: record });
     } catch (error) {
       console.error("Failed to save preferences:", error);
       throw error;
     }
+    // A load that answered meanwhile has set what the page knows; these changes are in the file.
+    if (generation === loads) known = withChanges(known, changes);
+  }
+
+  /** The throttled save. The read and the write are two calls, so another window may write between. */
+  async function save(): Promise<void> {
+    let stored: UserPreferences;
+    try {
+      stored = await invoke("load_preferences");
+    } catch (error) {
+      console.error("Failed to save preferences:", error);
+      throw error;
+    }
+    const changes = changesSince(known, preferences.value);
+    if (!isEmpty(changes)) await write(stored, changes);
   }
 
   function ensureSaver(): DebouncedSaver {
@@ -77,18 +107,25 @@ export function createPreferencesStore(): PreferencesStore {
 
   async function loadPreferences(): Promise<PagePreferences> {
     ensureSaver();
+    let stored: UserPreferences;
     try {
-      const stored = await invoke("load_preferences");
-      preferences.value = { ...pageDefaults(), ...stored };
-      lastLoadFailed.value = false;
+      stored = await invoke("load_preferences");
     } catch (error) {
       console.error("Failed to load preferences:", error);
+      loads += 1;
       // The defaults stay in memory only: writing them would replace whatever the file holds.
       preferences.value = pageDefaults();
+      known = snapshot(preferences.value);
       lastLoadFailed.value = true;
       return preferences.value;
     }
-    await save();
+    loads += 1;
+    preferences.value = { ...pageDefaults(), ...stored };
+    known = snapshot(preferences.value);
+    lastLoadFailed.value = false;
+    // Only members the answer lacked (now the defaults) are written; a complete answer is not.
+    const missing = changesSince(stored, preferences.value);
+    if (!isEmpty(missing)) await write(stored, missing);
     return preferences.value;
   }
 
@@ -105,10 +142,19 @@ export function createPreferencesStore(): PreferencesStore {
     await updatePreferences({ [key]: value } as Partial<PagePreferences>);
   }
 
+  /** A reset replaces every member, so the whole record is written without reading first. */
   async function resetPreferences(): Promise<void> {
     ensureSaver();
     preferences.value = pageDefaults();
-    await save();
+    loads += 1;
+    const written = snapshot(preferences.value);
+    try {
+      await invoke("save_preferences", { preferences: preferences.value });
+    } catch (error) {
+      console.error("Failed to save preferences:", error);
+      throw error;
+    }
+    known = written;
   }
 
   async function flushPendingSaves(): Promise<void> {

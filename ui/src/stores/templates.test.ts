@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
+import { nativeDefaults } from "@/testing/preferencesFile";
 import type { WidgetTemplate } from "@/types/records";
 import type { PageTemplate } from "./factories";
 import { createPreferencesStore, type PreferencesStore } from "./preferences";
@@ -33,6 +34,7 @@ describe("templates store", () => {
       .on("load_templates", () => files)
       .on("save_template", () => null)
       .on("delete_template", () => null)
+      .on("load_preferences", nativeDefaults)
       .on("save_preferences", () => null);
     prefs = createPreferencesStore();
   });

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
+import { nativeDefaults } from "@/testing/preferencesFile";
 import type { UserPreferences, Widget, Workspace } from "@/types/records";
 import { createPreferencesStore, type PreferencesStore } from "./preferences";
 import { createWorkspacesStore } from "./workspaces";
@@ -45,6 +46,7 @@ describe("workspaces store", () => {
       .on("load_workspaces", () => files)
       .on("save_workspace", () => null)
       .on("delete_workspace", () => null)
+      .on("load_preferences", nativeDefaults)
       .on("save_preferences", () => null);
     prefs = createPreferencesStore();
   });

@@ -4,6 +4,7 @@ import { createPreferencesStore, type PreferencesStore } from "@/stores/preferen
 import { createWorkspacesStore, type WorkspacesStore } from "@/stores/workspaces";
 import type { DashboardLayout, Widget, Workspace } from "@/types/records";
 import { installFakeBridge, type FakeBridge } from "./fakeBridge";
+import { preferencesFile } from "./preferencesFile";
 
 export function testWidget(id: string, over: Partial<Widget> = {}): Widget {
   return {
@@ -55,8 +56,8 @@ export async function loadedStore(
   fake
     .on("load_workspaces", () => files)
     .on("save_workspace", () => null)
-    .on("delete_workspace", () => null)
-    .on("save_preferences", () => null);
+    .on("delete_workspace", () => null);
+  preferencesFile(fake);
   const preferences = createPreferencesStore();
   const store = createWorkspacesStore(preferences);
   if (load) await store.loadWorkspaces();

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { testWidget, testWorkspace } from "@/testing/dashboardStore";
 import { keyEvent } from "@/testing/events";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
+import { nativeDefaults } from "@/testing/preferencesFile";
 import type { Workspace } from "@/types/records";
 
 // Each test gets the page's stores afresh, as a newly loaded page would.
@@ -12,6 +13,7 @@ async function mountDashboard(files: Workspace[]) {
   fake
     .on("load_workspaces", () => files)
     .on("save_workspace", () => null)
+    .on("load_preferences", nativeDefaults)
     .on("save_preferences", () => null)
     .on("load_stats", () => ({
       widgets: [],

@@ -2,6 +2,7 @@ import { flushPromises, mount } from "@vue/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { testWidget, testWorkspace } from "@/testing/dashboardStore";
 import { installFakeBridge, removeFakeBridge } from "@/testing/fakeBridge";
+import { nativeDefaults } from "@/testing/preferencesFile";
 import type { Workspace } from "@/types/records";
 
 const periodic = testWidget("p", {
@@ -14,6 +15,7 @@ async function mountTabs(files: Workspace[], hidden: string[] = []) {
   fake
     .on("load_workspaces", () => files)
     .on("save_workspace", () => null)
+    .on("load_preferences", nativeDefaults)
     .on("save_preferences", () => null);
   const { default: WorkspaceTabs } = await import("./WorkspaceTabs.vue");
   const { useWorkspaces } = await import("@/stores/workspaces");

@@ -4,6 +4,7 @@ import { useDialog } from "@/composables/useDialog";
 import { usePreferences } from "@/stores/preferences";
 import { useTemplates } from "@/stores/templates";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
+import { preferencesFile } from "@/testing/preferencesFile";
 import type { WidgetTemplate } from "@/types";
 import TemplatePanel from "./TemplatePanel.vue";
 import { reorderTarget } from "./useTemplateDrag";
@@ -66,8 +67,8 @@ describe("TemplatePanel", () => {
         template("c", "", "gamma"),
       ])
       .on("save_template", () => null)
-      .on("delete_template", () => null)
-      .on("save_preferences", () => null);
+      .on("delete_template", () => null);
+    preferencesFile(fake);
     await useTemplates().loadTemplates();
     wrapper = mount(TemplatePanel, { props: { isOpen: true }, attachTo: document.body });
   });

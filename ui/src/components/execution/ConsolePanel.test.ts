@@ -3,13 +3,18 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from
 import { CONSOLE_LOG_LIMIT, useConsoleLog } from "@/stores/consoleLog";
 import { usePreferences } from "@/stores/preferences";
 import { installFakeBridge, removeFakeBridge } from "@/testing/fakeBridge";
+import { nativeDefaults } from "@/testing/preferencesFile";
 import ConsolePanel from "./ConsolePanel.vue";
 
 describe("ConsolePanel", () => {
   let wrapper: VueWrapper;
   const log = useConsoleLog();
 
-  beforeAll(() => installFakeBridge().on("save_preferences", () => null));
+  beforeAll(() =>
+    installFakeBridge()
+      .on("load_preferences", nativeDefaults)
+      .on("save_preferences", () => null),
+  );
   afterAll(removeFakeBridge);
   beforeEach(() => {
     log.clearLogs();

@@ -4,6 +4,7 @@ import { useDialog } from "@/composables/useDialog";
 import { HISTORY_ENABLED_KEY, useHistory, type NewHistoryEntry } from "@/stores/history";
 import { usePreferences } from "@/stores/preferences";
 import { installFakeBridge, removeFakeBridge } from "@/testing/fakeBridge";
+import { nativeDefaults } from "@/testing/preferencesFile";
 import HistoryPanel from "./HistoryPanel.vue";
 
 const entry = (success: boolean, more: Partial<NewHistoryEntry> = {}): NewHistoryEntry => ({
@@ -25,7 +26,9 @@ describe("HistoryPanel", () => {
 
   beforeAll(() => {
     localStorage.clear();
-    installFakeBridge().on("save_preferences", () => null);
+    installFakeBridge()
+      .on("load_preferences", nativeDefaults)
+      .on("save_preferences", () => null);
   });
   afterAll(removeFakeBridge);
   beforeEach(() => {

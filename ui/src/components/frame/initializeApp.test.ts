@@ -231,7 +231,7 @@ describe("initializeApp", () => {
     await start.initializeApp();
     await first;
     await start.initializeApp();
-    expect(fake.callsOf("load_preferences")).toHaveLength(1);
+    expect(fake.callsOf("load_themes")).toHaveLength(1);
     expect(fake.callsOf("save_workspace")).toHaveLength(2);
     const skipped = vi
       .mocked(console.log)

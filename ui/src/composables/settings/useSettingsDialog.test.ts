@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
-import { usePreferences } from "@/stores/preferences";
+import { PREFERENCES_DEBOUNCE_MS, usePreferences } from "@/stores/preferences";
+import { nativeDefaults, preferencesFile } from "@/testing/preferencesFile";
 import { dataDirectoryText } from "./dataDirectory";
 import { DIRECTORY_ERROR, useSettingsDialog } from "./useSettingsDialog";
 
@@ -26,6 +27,7 @@ describe("settings dialog logic", () => {
   });
   afterEach(() => {
     removeFakeBridge();
+    vi.useRealTimers();
     vi.restoreAllMocks();
   });
 
@@ -55,27 +57,37 @@ describe("settings dialog logic", () => {
   });
 
   it("changes only the stored anchor's show, writes it, then toggles the bar", async () => {
-    const stored = {
-      firstLaunch: false,
-      anchor: { show: false, edge: "left", positionPercent: 0.3, color: "", width: 30, height: 3 },
-    };
+    vi.useFakeTimers();
+    const anchor = { ...nativeDefaults().anchor, show: false, edge: "left", positionPercent: 0.3 };
+    const file = preferencesFile(fake, { ...nativeDefaults(), firstLaunch: false, anchor });
     const order: string[] = [];
+    const write = fake.handlers.get("save_preferences")!;
     fake
-      .on("load_preferences", () => stored)
-      .on("save_preferences", () => void order.push("save"))
+      .on("save_preferences", (args) => {
+        order.push("save");
+        return write(args);
+      })
       .on("toggle_anchor_window", () => {
         order.push("toggle");
         throw "Failed to create anchor window";
       });
     // The page's copy still holds the edge from before the bar was dragged.
-    usePreferences().preferences.value.anchor.edge = "top";
+    const prefs = usePreferences();
+    prefs.preferences.value.anchor.edge = "top";
     await useSettingsDialog().setAnchorShown(true);
     expect(order).toEqual(["save", "toggle"]);
-    expect(fake.callsOf("save_preferences")[0]).toEqual({
-      preferences: { ...stored, anchor: { ...stored.anchor, show: true } },
-    });
+    expect(file.record).toMatchObject({ firstLaunch: false, anchor: { ...anchor, show: true } });
     expect(fake.callsOf("toggle_anchor_window")).toEqual([{ show: true }]);
-    expect(usePreferences().preferences.value.anchor).toEqual({ ...stored.anchor, show: true });
+    expect(prefs.preferences.value.anchor.show).toBe(true);
+
+    // The bar is dragged once more; the page's next save leaves its place alone.
+    file.record.anchor.edge = "bottom";
+    await prefs.updatePreference("showConsole", true);
+    await vi.advanceTimersByTimeAsync(PREFERENCES_DEBOUNCE_MS);
+    expect(file.record).toMatchObject({
+      showConsole: true,
+      anchor: { ...anchor, show: true, edge: "bottom" },
+    });
   });
 
   it("still switches the bar when the stored preferences cannot be read", async () => {

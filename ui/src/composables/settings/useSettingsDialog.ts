@@ -66,15 +66,16 @@ export function useSettingsDialog() {
    */
   async function setAnchorShown(show: boolean): Promise<void> {
     const { preferences } = usePreferences();
+    // Only `show` changes in the page's copy too: a stored edge taken in here would count as this
+    // page's change and be written back over a later drag.
+    preferences.value = { ...preferences.value, anchor: { ...preferences.value.anchor, show } };
     try {
       const stored = await invoke("load_preferences");
-      const anchor = { ...preferences.value.anchor, ...stored.anchor, show };
-      preferences.value = { ...preferences.value, anchor };
+      const anchor = { ...stored.anchor, show };
       await invoke("save_preferences", { preferences: { ...stored, anchor } });
     } catch (error) {
       // The switch still works: the page's copy carries the choice to its next save.
       console.error("Failed to save anchor preference:", error);
-      preferences.value = { ...preferences.value, anchor: { ...preferences.value.anchor, show } };
     }
     try {
       await invoke("toggle_anchor_window", { show });
