@@ -1,6 +1,7 @@
 #include "desktop/application.h"
 
 #include "desktop/bridge_script.h"
+#include "desktop/context_menu.h"
 #include "desktop/downloads.h"
 #include "desktop/main_thread.h"
 #include "desktop/scheme.h"
@@ -253,6 +254,7 @@ Result<DesktopWindow *> Application::build_window(const WindowSpec &spec) {
                                       "user-content-manager", manager, nullptr));
   WebKitWebView *view = WEBKIT_WEB_VIEW(view_object);
   g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
+  trim_context_menu(view);
 
   auto window = std::make_unique<DesktopWindow>(spec, view, manager);
   g_object_unref(manager);

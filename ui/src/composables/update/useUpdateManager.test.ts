@@ -34,11 +34,12 @@ describe("update manager", () => {
   let fake: FakeBridge;
   let prefs: PreferencesStore;
   let log: ReturnType<typeof vi.spyOn>;
+  let logError: ReturnType<typeof vi.spyOn>;
   beforeEach(async () => {
     vi.useFakeTimers();
     vi.setSystemTime(new Date(2026, 11, 15, 9, 30, 5));
     log = vi.spyOn(console, "log").mockImplementation(() => {});
-    vi.spyOn(console, "error").mockImplementation(() => {});
+    logError = vi.spyOn(console, "error").mockImplementation(() => {});
     fake = installFakeBridge();
     fake.on("load_preferences", () => ({})).on("save_preferences", () => null);
     prefs = createPreferencesStore();
@@ -93,6 +94,7 @@ describe("update manager", () => {
     await m.checkForUpdates();
     expect(m.updatesConfigured.value).toBe(false);
     expect(m.checkError.value).toBeNull();
+    expect(logError).not.toHaveBeenCalled();
   });
 
   it("downloads a fresh offer, counts only its own chunks, and installs after the saves", async () => {

@@ -86,8 +86,9 @@ export function createUpdateManager(
       updateInfo.value = info;
       return info;
     } catch (error) {
-      console.error("Failed to check for updates:", error);
       checkError.value = failureText(error);
+      // A build without an update source is not a failure: the Update section says so.
+      if (checkError.value !== null) console.error("Failed to check for updates:", error);
       updateInfo.value = null;
       return null;
     } finally {
