@@ -24,8 +24,9 @@ export async function presentQuickAccess(fromAnchor: boolean): Promise<void> {
       console.error("Failed to show window:", error);
     }
   };
-  await present();
+  // Subscribed before the first showing: a reopen asked for as soon as the window shows is not lost.
   await listen(fromAnchor ? "anchor-quick-access-reopen" : "tray-quick-access-reopen", () => {
     void present();
   });
+  await present();
 }
