@@ -178,7 +178,9 @@ public:
     struct Out {
       bool done = false;
       std::string json;
-    } out;
+    };
+    // An answer later than the wait still comes, and writes into what it was given.
+    auto *out = new Out;
     webkit_web_view_evaluate_javascript(
         window(label)->web_view(), ("JSON.stringify(" + script + ")").c_str(), -1, nullptr, nullptr,
         nullptr,
@@ -194,9 +196,12 @@ public:
           }
           o->done = true;
         },
-        &out);
-    wait_until([&] { return out.done; });
-    return out.json;
+        out);
+    if (!wait_until([&] { return out->done; }))
+      return ""; // the late answer keeps the leaked outcome
+    std::string json = std::move(out->json);
+    delete out;
+    return json;
   }
 
   bool page_loaded(const std::string &label) {

@@ -14,6 +14,8 @@ interface Setup {
   preferences?: Record<string, unknown>;
   fromAnchor?: boolean;
   command?: (args: Record<string, unknown>) => unknown;
+  /** Called as the window is shown, with the fake to deliver events from. */
+  onShow?: (fake: FakeBridge) => void;
 }
 
 // A freshly loaded page: its own stores over the fake bridge, as each quick-access window has.
@@ -43,7 +45,8 @@ async function mountPage(s: Setup = {}) {
     .on("update_anchor_color", () => null)
     .on("open_main_window", () => null)
     .on("quit_app", () => null);
-  for (const op of ["hide", "show", "set_focus"]) fake.on(`plugin:window|${op}`, () => null);
+  for (const op of ["hide", "set_focus"]) fake.on(`plugin:window|${op}`, () => null);
+  fake.on("plugin:window|show", () => (s.onShow?.(fake), null));
   const { default: TrayQuickAccess } = await import("./TrayQuickAccess.vue");
   const wrapper = mount(TrayQuickAccess, {
     props: { fromAnchor: s.fromAnchor ?? false },
@@ -135,6 +138,19 @@ describe("the quick-access page", () => {
       expect(three.windowOps().slice(-2)).toEqual(["show", "set_focus"]);
     },
   );
+
+  it("hears a reopen asked for the moment the window first shows", async () => {
+    let shows = 0;
+    const page = await mountPage({
+      files: threeListed(),
+      onShow: (fake) => {
+        if (++shows === 1) fake.deliver("tray-quick-access-reopen");
+      },
+    });
+    await flushPromises();
+    expect(shows).toBe(2);
+    expect(page.windowOps().slice(-2)).toEqual(["show", "set_focus"]);
+  });
 
   it("runs a clicked widget, records it under its own workspace and hides, even when it fails", async () => {
     let fail = false;

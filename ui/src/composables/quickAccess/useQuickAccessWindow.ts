@@ -75,11 +75,8 @@ export function useQuickAccessWindow(o: QuickAccessWindowOptions): QuickAccessWi
   }
 
   async function start(): Promise<void> {
-    await guarded("Failed to hide window:", () => win.hide());
-    await o.reload();
-    o.loaded(true);
-    await sizeWindow();
-    await present();
+    // Subscribed before the first showing: the program sends the reopen only to a listening page,
+    // so a click right after the window first shows would otherwise bring it back unpresented.
     const reopen = o.fromAnchor ? "anchor-quick-access-reopen" : "tray-quick-access-reopen";
     await guarded("Failed to listen for reopen:", async () => {
       unlisten.push(
@@ -90,6 +87,13 @@ export function useQuickAccessWindow(o: QuickAccessWindowOptions): QuickAccessWi
           await present();
         }),
       );
+    });
+    await guarded("Failed to hide window:", () => win.hide());
+    await o.reload();
+    o.loaded(true);
+    await sizeWindow();
+    await present();
+    await guarded("Failed to listen for focus changes:", async () => {
       unlisten.push(await listen("window:focus-changed", (f) => void onFocusChanged(f)));
     });
   }
