@@ -2,6 +2,7 @@
 // the pane that holds it.
 #include "gui/authoring_page_driver.h"
 #include "gui/gui_support.h"
+#include "gui/settings_page.h"
 #include "gui/x_input.h"
 
 #include <gtest/gtest.h>
@@ -14,24 +15,6 @@ using namespace tsl::gui;
 namespace fs = std::filesystem;
 
 namespace {
-
-bool holds(desktop::DesktopWindow &w, const std::string &condition) {
-  return run_js(w, "return " + condition + ";") == "true";
-}
-
-// Clicks the element's centre until the page shows `until` (a window manager may take the first
-// click of a window for itself).
-void click_until(desktop::DesktopWindow &w, const std::string &selector, const std::string &until) {
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    auto rect = element_rect(w, selector);
-    ASSERT_TRUE(rect) << selector;
-    auto at = to_root(w, *rect).centre();
-    x_click(at.x, at.y);
-    if (poll([&] { return holds(w, until); }, 3s))
-      return;
-  }
-  FAIL() << "clicking " << selector << " never gave " << until;
-}
 
 // A second start, so that no first-start tip stands in the way.
 void seed_second_start(const PrivateHome &home) {

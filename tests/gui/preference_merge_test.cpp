@@ -2,6 +2,7 @@
 // the others, and the anchor bar's own drag, write after it. Driven with the real pointer.
 #include "gui/authoring_page_driver.h"
 #include "gui/gui_support.h"
+#include "gui/settings_page.h"
 #include "gui/x_input.h"
 #include "json/reader.h"
 #include "json/writer.h"
@@ -16,24 +17,6 @@ using namespace tsl::gui;
 namespace fs = std::filesystem;
 
 namespace {
-
-bool holds(desktop::DesktopWindow &w, const std::string &condition) {
-  return run_js(w, "return " + condition + ";") == "true";
-}
-
-// Clicks the element's centre until the page shows `until` (a window manager may take the first
-// click of a window for itself).
-void click_until(desktop::DesktopWindow &w, const std::string &selector, const std::string &until) {
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    auto rect = element_rect(w, selector);
-    ASSERT_TRUE(rect) << selector;
-    auto at = to_root(w, *rect).centre();
-    x_click(at.x, at.y);
-    if (poll([&] { return holds(w, until); }, 3s))
-      return;
-  }
-  FAIL() << "clicking " << selector << " never gave " << until;
-}
 
 // What the file holds now, compact: {"showConsole":true,...}, or the reason it cannot be read.
 class PreferencesFile {
