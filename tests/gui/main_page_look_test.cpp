@@ -18,21 +18,9 @@ namespace {
 
 // A second start, so that no first-start tip stands in the way.
 void seed_second_start(const PrivateHome &home) {
-  fs::create_directories(home.data_dir());
-  std::ofstream(home.data_dir() / "preferences.json") << R"({
-  "firstLaunch": false,
-  "autoStartMonitors": false,
-  "anchor": {"show": false, "edge": "top", "positionPercent": 0.9, "color": "", "width": 30.0, "height": 3.0},
-  "showConsole": false,
-  "checkForUpdatesAutomatically": false,
-  "lastUpdateCheck": null,
-  "workspacesOrder": [],
-  "workspacesHidden": [],
-  "templatesOrder": [],
-  "quickAccessOrder": [],
-  "helpTooltipsShown": ["mode-toggle"]
-}
-)";
+  seed_preferences(
+      home,
+      R"({"show": false, "edge": "top", "positionPercent": 0.9, "color": "", "width": 30.0, "height": 3.0})");
 }
 
 // The labels of the pop-up menu the web view shows now; none while no menu is shown.

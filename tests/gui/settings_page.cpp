@@ -46,14 +46,15 @@ void wheel_into_view(desktop::DesktopWindow &w, const std::string &selector,
   EXPECT_TRUE(shown) << selector << " never came into view";
 }
 
-void seed_preferences(const PrivateHome &home, const std::string &anchor) {
+void seed_preferences(const PrivateHome &home, const std::string &anchor, bool check_for_updates) {
   std::filesystem::create_directories(home.data_dir());
   std::ofstream(home.data_dir() / "preferences.json") << R"({
   "firstLaunch": false,
   "autoStartMonitors": false,
   "anchor": )" << anchor << R"(,
   "showConsole": false,
-  "checkForUpdatesAutomatically": false,
+  "checkForUpdatesAutomatically": )" << (check_for_updates ? "true" : "false")
+                                                      << R"(,
   "lastUpdateCheck": null,
   "workspacesOrder": [],
   "workspacesHidden": [],

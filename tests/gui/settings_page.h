@@ -20,7 +20,8 @@ void wheel_into_view(desktop::DesktopWindow &w, const std::string &selector,
 
 // A preferences record of a second start (the first would switch launch at login on by itself)
 // with the start-up tip already seen; `anchor` is the anchor member's JSON text.
-void seed_preferences(const PrivateHome &home, const std::string &anchor);
+void seed_preferences(const PrivateHome &home, const std::string &anchor,
+                      bool check_for_updates = false);
 
 // Waits for the main page and opens the dialog through the tab strip's own settings entry.
 void open_settings(desktop::DesktopWindow &main);

@@ -19,21 +19,9 @@ namespace {
 
 // A second start with the automatic check switched off.
 void write_quiet_preferences(const PrivateHome &home) {
-  fs::create_directories(home.data_dir());
-  tsl::testing::write_file(home.data_dir() / "preferences.json", R"({
-  "firstLaunch": false,
-  "autoStartMonitors": false,
-  "anchor": {"show": true, "edge": "top", "positionPercent": 0.9, "color": "", "width": 30.0, "height": 3.0},
-  "showConsole": false,
-  "checkForUpdatesAutomatically": false,
-  "lastUpdateCheck": null,
-  "workspacesOrder": [],
-  "workspacesHidden": [],
-  "templatesOrder": [],
-  "quickAccessOrder": [],
-  "helpTooltipsShown": ["mode-toggle"]
-}
-)");
+  seed_preferences(
+      home,
+      R"({"show": true, "edge": "top", "positionPercent": 0.9, "color": "", "width": 30.0, "height": 3.0})");
 }
 
 // Opens Settings at its Update section and presses "Check for updates"; the text the section
@@ -88,21 +76,10 @@ TEST(UpdateSettings, ABuildWithoutAnUpdateSourceSaysSoWithoutAnError) {
 TEST(UpdateNotice, AppearsAfterTheAutomaticCheckAndInstallsTheNewVersion) {
   PrivateHome home;
   tsl::testing::ReleaseServer release;
-  fs::create_directories(home.data_dir());
-  tsl::testing::write_file(home.data_dir() / "preferences.json", R"({
-  "firstLaunch": false,
-  "autoStartMonitors": false,
-  "anchor": {"show": true, "edge": "top", "positionPercent": 0.9, "color": "", "width": 30.0, "height": 3.0},
-  "showConsole": false,
-  "checkForUpdatesAutomatically": true,
-  "lastUpdateCheck": null,
-  "workspacesOrder": [],
-  "workspacesHidden": [],
-  "templatesOrder": [],
-  "quickAccessOrder": [],
-  "helpTooltipsShown": ["mode-toggle"]
-}
-)");
+  seed_preferences(
+      home,
+      R"({"show": true, "edge": "top", "positionPercent": 0.9, "color": "", "width": 30.0, "height": 3.0})",
+      /*check_for_updates=*/true);
   // The install replaces this stand-in, never the test program; the new version leaves a mark.
   fs::path bin = home.path() / "bin", executable = bin / "tessaline", mark = home.path() / "mark";
   fs::create_directories(bin);
