@@ -159,6 +159,7 @@ describe("progress between runs", () => {
         () => testWidget("w", { action: monitor() }),
         () => runtime.value,
         () => editing.value,
+        () => true,
       ),
     )!;
     vi.advanceTimersByTime(50);
@@ -167,6 +168,41 @@ describe("progress between runs", () => {
     await nextTick();
     vi.advanceTimersByTime(500);
     expect(percent.value).toBe(0);
+    scope.stop();
+  });
+
+  it("ticks only under the mouse, showing the progress at once when the mouse comes", async () => {
+    vi.setSystemTime(new Date("2025-01-01T00:00:10.000Z"));
+    const hovered = ref(false);
+    const runtime = ref<RuntimeView>({
+      status: "success",
+      isMonitoring: true,
+      lastRun: new Date("2025-01-01T00:00:06.000Z"),
+    });
+    const interval = vi.spyOn(globalThis, "setInterval");
+    const scope = effectScope();
+    const percent = scope.run(() =>
+      useWidgetProgress(
+        () => testWidget("w", { action: monitor() }),
+        () => runtime.value,
+        () => false,
+        () => hovered.value,
+      ),
+    )!;
+    vi.advanceTimersByTime(3000);
+    runtime.value = { ...runtime.value, lastRun: new Date("2025-01-01T00:00:12.000Z") };
+    await nextTick();
+    expect(interval).not.toHaveBeenCalled();
+    hovered.value = true;
+    await nextTick();
+    expect(percent.value).toBeCloseTo(10, 5);
+    vi.advanceTimersByTime(2000);
+    expect(percent.value).toBeCloseTo(30, 5);
+    hovered.value = false;
+    await nextTick();
+    vi.advanceTimersByTime(2000);
+    expect(percent.value).toBeCloseTo(30, 5);
+    expect(vi.getTimerCount()).toBe(0);
     scope.stop();
   });
 
@@ -187,6 +223,7 @@ describe("progress between runs", () => {
         () => testWidget("w", { action: monitor() }),
         () => runtime.value,
         () => false,
+        () => true,
       ),
     )!;
     const interval = vi.spyOn(globalThis, "setInterval");

@@ -113,6 +113,7 @@ export function useWidgetProgress(
   widget: () => Widget,
   runtime: () => RuntimeView | undefined,
   configMode: () => boolean,
+  hovered: () => boolean,
 ): Ref<number> {
   const percent = ref(0);
   // Not while the window is hidden: nobody sees the bar, and in a hidden page its 20 changes a
@@ -134,14 +135,21 @@ export function useWidgetProgress(
         configMode(),
         monitorInterval(widget().action),
         shown.value,
+        hovered(),
       ] as const;
     },
-    ([monitoring, lastRun, editing, interval, visible]) => {
+    ([monitoring, lastRun, editing, interval, visible, hover]) => {
       stop();
-      percent.value = 0;
-      if (!monitoring || editing || interval === 0 || !visible) return;
+      if (!monitoring || editing || interval === 0 || !visible) {
+        percent.value = 0;
+        return;
+      }
+      // The bar shows only under the mouse: 200 monitors ticking unseen kept the page's one
+      // thread busy drawing and delayed their own checks.
+      if (!hover) return;
       const from = lastRun ?? Date.now();
       const tick = () => (percent.value = progressPercent(from, Date.now(), interval * 1000));
+      tick();
       timer = setInterval(tick, PROGRESS_TICK_MS);
     },
     { immediate: true },
