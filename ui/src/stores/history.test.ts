@@ -3,6 +3,7 @@ import {
   createHistoryStore,
   HISTORY_ENABLED_KEY,
   HISTORY_KEY,
+  HISTORY_WRITE_MS,
   type HistoryEntry,
   type NewHistoryEntry,
 } from "./history";
@@ -76,9 +77,11 @@ describe("execution history", () => {
     const mine = main.addHistoryEntry(run("m1"))!;
     tray.addHistoryEntry(run("t1"));
     main.addHistoryEntry(run("m2"));
+    vi.advanceTimersByTime(HISTORY_WRITE_MS);
     expect(storedIds()).toEqual(["m2", "t1", "m1"]);
     expect(main.history.value.map((e) => e.widgetId)).toEqual(["m2", "t1", "m1"]);
     tray.addHistoryEntry(run("t2"));
+    vi.advanceTimersByTime(HISTORY_WRITE_MS);
     main.updateHistoryEntry(mine, { success: false, result: "changed" });
     expect(storedIds()).toEqual(["t2", "m2", "t1", "m1"]);
     expect(stored()[3]).toMatchObject({ success: false, result: "changed" });
@@ -93,6 +96,7 @@ describe("execution history", () => {
     expect(stored()).toEqual([]);
     expect(main.history.value).toEqual([]);
     tray.addHistoryEntry(run("t2"));
+    vi.advanceTimersByTime(HISTORY_WRITE_MS);
     expect(storedIds()).toEqual(["t2"]);
     // An update of an entry that was cleared changes nothing.
     tray.updateHistoryEntry(mine, { success: false });
@@ -139,6 +143,7 @@ describe("execution history", () => {
       throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
     });
     const id = page.addHistoryEntry(run("b"))!;
+    vi.advanceTimersByTime(HISTORY_WRITE_MS);
     page.updateHistoryEntry(id, { result: "more" });
     expect(console.error).toHaveBeenCalledWith(
       "Failed to save execution history:",
@@ -200,5 +205,141 @@ describe("execution history", () => {
       successRate: (2 / 3) * 100,
       avgDuration: 30,
     });
+  });
+});
+
+describe("history writes of one page, coalesced", () => {
+  beforeEach(() => {
+    localStorage.clear();
+    vi.useFakeTimers();
+    vi.setSystemTime(T0);
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.restoreAllMocks();
+    localStorage.clear();
+  });
+
+  const historyCalls = (spy: { mock: { calls: unknown[][] } }) =>
+    spy.mock.calls.filter(([key]) => key === HISTORY_KEY).length;
+
+  it.each([
+    { name: "a burst of checks", adds: 200, stored: 0, kept: 200 },
+    { name: "a burst over a full history, capped", adds: 600, stored: 500, kept: 500 },
+  ])("$name: shown at once, stored newest first with one read and one write", (c) => {
+    const old = Array.from({ length: c.stored }, (_, i) => ({
+      ...run(`old${i}`),
+      id: `old${i}`,
+      timestamp: new Date(T0 - (i + 1) * 1000).toISOString(),
+    }));
+    localStorage.setItem(HISTORY_KEY, JSON.stringify(old));
+    const page = createHistoryStore();
+    page.addHistoryEntry(run("first"));
+    const getItem = vi.spyOn(localStorage, "getItem");
+    const setItem = vi.spyOn(localStorage, "setItem");
+    for (let i = 0; i < c.adds; i++) {
+      vi.advanceTimersByTime(1);
+      page.addHistoryEntry(run(`n${i}`));
+    }
+    expect(page.history.value.length).toBe(Math.min(500, c.adds + 1 + c.stored));
+    expect(page.history.value[0].widgetId).toBe(`n${c.adds - 1}`);
+    expect(historyCalls(setItem)).toBe(0);
+    vi.advanceTimersByTime(HISTORY_WRITE_MS);
+    expect(historyCalls(getItem)).toBe(1);
+    expect(historyCalls(setItem)).toBe(1);
+    const ids = storedIds();
+    expect(ids.length).toBe(Math.min(500, c.adds + 1 + c.stored));
+    expect(ids.slice(0, c.kept)).toEqual(
+      Array.from({ length: c.kept }, (_, i) => `n${c.adds - 1 - i}`),
+    );
+    expect(page.history.value.map((e) => e.widgetId)).toEqual(ids);
+  });
+
+  // Times in ms from the start; every page has written once at 0.
+  it.each([
+    {
+      name: "another page's entry made between two of this page's stays between them",
+      steps: [
+        [100, "main", "add", "m2"],
+        [300, "tray", "add", "t1"],
+        [500, "main", "add", "m3"],
+      ],
+      stored: ["m3", "t1", "m2", "t0", "m0"],
+    },
+    {
+      name: "a clear in this page drops its queued adds and survives a later add in another",
+      steps: [
+        [100, "main", "add", "m2"],
+        [200, "main", "clear", ""],
+        [400, "tray", "add", "t1"],
+      ],
+      stored: ["t1"],
+    },
+    {
+      name: "a clear in another page stays cleared by this page's later adds",
+      steps: [
+        [300, "tray", "clear", ""],
+        [400, "main", "add", "m2"],
+      ],
+      stored: ["m2"],
+    },
+    {
+      name: "recording switched off in another page: no later add is queued, earlier ones stay",
+      steps: [
+        [100, "main", "add", "m2"],
+        [200, "tray", "off", ""],
+        [300, "main", "add", "m3"],
+      ],
+      stored: ["m2", "t0", "m0"],
+    },
+  ] as const)("$name", ({ steps, stored: expected }) => {
+    const pages = { main: createHistoryStore(), tray: createHistoryStore() };
+    pages.main.addHistoryEntry(run("m0"));
+    pages.tray.addHistoryEntry(run("t0"));
+    let now = 0;
+    for (const [at, page, op, widget] of steps) {
+      vi.advanceTimersByTime(at - now);
+      now = at;
+      if (op === "add") pages[page].addHistoryEntry(run(widget));
+      else if (op === "clear") pages[page].clearHistory();
+      else pages[page].toggleHistory(false);
+    }
+    vi.advanceTimersByTime(HISTORY_WRITE_MS);
+    expect(storedIds()).toEqual(expected);
+  });
+
+  it("an update of a queued entry is stored with it; a streamed run's end is stored at once", () => {
+    const page = createHistoryStore();
+    page.addHistoryEntry(run("a"));
+    const id = page.addHistoryEntry(run("s", true, { result: "Running: x" }))!;
+    page.deferHistoryUpdate(id, { result: "piece" });
+    expect(page.history.value[0].result).toBe("piece");
+    vi.advanceTimersByTime(HISTORY_WRITE_MS);
+    expect(stored()[0]).toMatchObject({ widgetId: "s", result: "piece" });
+    page.addHistoryEntry(run("b"));
+    page.updateHistoryEntry(id, { result: "done" });
+    expect(storedIds()).toEqual(["b", "s", "a"]);
+    expect(stored()[1].result).toBe("done");
+  });
+
+  it("stores what is queued at once when flushed or when the page goes away", async () => {
+    const page = createHistoryStore();
+    page.addHistoryEntry(run("a"));
+    page.addHistoryEntry(run("b"));
+    page.flushHistory();
+    expect(storedIds()).toEqual(["b", "a"]);
+    const setItem = vi.spyOn(localStorage, "setItem");
+    page.flushHistory();
+    expect(setItem).not.toHaveBeenCalled();
+
+    vi.resetModules();
+    const { useHistory } = await import("./history");
+    const shared = useHistory();
+    vi.advanceTimersByTime(HISTORY_WRITE_MS);
+    shared.addHistoryEntry(run("c"));
+    shared.addHistoryEntry(run("d"));
+    expect(storedIds()).toEqual(["c", "b", "a"]);
+    window.dispatchEvent(new Event("pagehide"));
+    expect(storedIds()).toEqual(["d", "c", "b", "a"]);
   });
 });

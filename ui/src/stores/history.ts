@@ -1,6 +1,7 @@
 // The execution history, kept in the browser storage that every page of the program shares. Each
 // write reads the stored list again and applies this page's own operations to it, so entries
-// written by another page survive and a clear made elsewhere does not come back.
+// written by another page survive and a clear made elsewhere does not come back. The operations
+// of one page reach the storage together, at most once a second.
 import { ref, toRaw, type Ref } from "vue";
 import { newId } from "./ids";
 
@@ -32,9 +33,11 @@ export interface HistoryStats {
 export const HISTORY_KEY = "execution_history";
 export const HISTORY_ENABLED_KEY = "history_enabled";
 export const HISTORY_LIMIT = 500;
-/** Deferred updates (a streamed run's output) reach the storage at most this often. */
-export const DEFERRED_WRITE_MS = 1000;
-
+/**
+ * This page's operations reach the storage at most this often: each write reads, parses and
+ * writes up to 500 entries again, and 200 monitors answering at once would do it 200 times.
+ */
+export const HISTORY_WRITE_MS = 1000;
 export interface HistoryStore {
   history: Ref<HistoryEntry[]>;
   historyEnabled: Ref<boolean>;
@@ -43,6 +46,8 @@ export interface HistoryStore {
   /** Changes the entry in memory at once and in the storage within a second. */
   deferHistoryUpdate(id: string, changes: HistoryChanges): void;
   clearHistory(): void;
+  /** Writes what this page has not stored yet, at once (before the program quits). */
+  flushHistory(): void;
   getHistoryByWorkspace(workspaceId: string): HistoryEntry[];
   getHistoryByWidget(widgetId: string): HistoryEntry[];
   getRecentFailures(limit?: number): HistoryEntry[];
@@ -80,6 +85,23 @@ function readEnabled(fallback: boolean): boolean {
   }
 }
 
+/**
+ * This page's adds (newest first) placed into the stored list as if each had been written when it
+ * was made: an entry another page stored in between stays ahead of this page's older adds.
+ */
+function placeAdds(adds: HistoryEntry[], stored: HistoryEntry[]): HistoryEntry[] {
+  const added = new Set(adds.map((e) => e.id));
+  const base = stored.filter((e) => !added.has(e.id));
+  const list: HistoryEntry[] = [];
+  let b = 0;
+  for (const add of adds) {
+    const made = add.timestamp.getTime();
+    while (b < base.length && base[b].timestamp.getTime() > made) list.push(base[b++]);
+    list.push(add);
+  }
+  return list.concat(base.slice(b)).slice(0, HISTORY_LIMIT);
+}
+
 export function createHistoryStore(): HistoryStore {
   const history = ref<HistoryEntry[]>(readStored() ?? []) as Ref<HistoryEntry[]>;
   const historyEnabled = ref(readEnabled(true));
@@ -89,20 +111,22 @@ export function createHistoryStore(): HistoryStore {
   const unsavedChanges = new Map<string, HistoryChanges>();
   let unsavedClear = false;
   let lastWrite = 0;
-  let deferTimer: ReturnType<typeof setTimeout> | null = null;
+  let writeTimer: ReturnType<typeof setTimeout> | null = null;
 
   function withChanges(entry: HistoryEntry): HistoryEntry {
     const changes = unsavedChanges.get(entry.id);
     return changes ? { ...entry, ...changes } : entry;
   }
 
+  const unsaved = () => unsavedClear || unsavedAdds.length > 0 || unsavedChanges.size > 0;
+
+  /** One read of the stored list, this page's operations applied to it, one write. */
   function write(): void {
+    if (writeTimer !== null) clearTimeout(writeTimer);
+    writeTimer = null;
     // An unreadable stored list is replaced by what this page knows.
-    const base = unsavedClear ? [] : (readStored() ?? history.value);
-    const added = new Set(unsavedAdds.map((e) => e.id));
-    const list = [...unsavedAdds, ...base.filter((e) => !added.has(e.id))]
-      .slice(0, HISTORY_LIMIT)
-      .map(withChanges);
+    const base = unsavedClear ? [] : (readStored() ?? toRaw(history.value));
+    const list = placeAdds(unsavedAdds, base).map(withChanges);
     lastWrite = Date.now();
     try {
       localStorage.setItem(HISTORY_KEY, JSON.stringify(list));
@@ -118,13 +142,32 @@ export function createHistoryStore(): HistoryStore {
     history.value = list;
   }
 
+  /** Writes at once when the last write is a second old, else once at the end of that second. */
+  function scheduleWrite(): void {
+    if (writeTimer !== null) return;
+    const delay = lastWrite + HISTORY_WRITE_MS - Date.now();
+    if (delay <= 0) {
+      write();
+      return;
+    }
+    writeTimer = setTimeout(() => {
+      writeTimer = null;
+      if (unsaved()) write();
+    }, delay);
+  }
+
+  function flushHistory(): void {
+    if (unsaved()) write();
+  }
+
   function addHistoryEntry(entry: NewHistoryEntry): string | undefined {
     // Another page may have switched recording off since this one loaded.
     historyEnabled.value = readEnabled(historyEnabled.value);
     if (!historyEnabled.value) return undefined;
     const made: HistoryEntry = { ...entry, id: newId(), timestamp: new Date() };
     unsavedAdds = [made, ...unsavedAdds].slice(0, HISTORY_LIMIT);
-    write();
+    history.value = [made, ...toRaw(history.value)].slice(0, HISTORY_LIMIT);
+    scheduleWrite();
     return made.id;
   }
 
@@ -144,14 +187,10 @@ export function createHistoryStore(): HistoryStore {
   }
 
   function deferHistoryUpdate(id: string, changes: HistoryChanges): void {
-    if (!stageChanges(id, changes) || deferTimer !== null) return;
-    const delay = Math.max(0, lastWrite + DEFERRED_WRITE_MS - Date.now());
-    deferTimer = setTimeout(() => {
-      deferTimer = null;
-      if (unsavedChanges.size > 0) write();
-    }, delay);
+    if (stageChanges(id, changes)) scheduleWrite();
   }
 
+  // At once: a clear made later by the user must not wipe what another page adds meanwhile.
   function clearHistory(): void {
     unsavedAdds = [];
     unsavedChanges.clear();
@@ -192,6 +231,7 @@ export function createHistoryStore(): HistoryStore {
     updateHistoryEntry,
     deferHistoryUpdate,
     clearHistory,
+    flushHistory,
     getHistoryByWorkspace: (id) => history.value.filter((e) => e.workspaceId === id),
     getHistoryByWidget: (id) => history.value.filter((e) => e.widgetId === id),
     getRecentFailures: (limit = 10) => history.value.filter((e) => !e.success).slice(0, limit),
@@ -202,7 +242,12 @@ export function createHistoryStore(): HistoryStore {
 
 let pageHistory: HistoryStore | undefined;
 
-/** The one execution history of this page. */
+/** The one execution history of this page; what it has not stored yet is stored as it closes. */
 export function useHistory(): HistoryStore {
-  return (pageHistory ??= createHistoryStore());
+  if (!pageHistory) {
+    const made = createHistoryStore();
+    window.addEventListener("pagehide", () => made.flushHistory());
+    pageHistory = made;
+  }
+  return pageHistory;
 }

@@ -2,6 +2,7 @@
 // a widget off the list through its context menu.
 import { nextTick, reactive } from "vue";
 import { emit, invoke } from "@/bridge";
+import { useHistory, type HistoryStore } from "@/stores/history";
 import type { PreferencesStore } from "@/stores/preferences";
 import type { WorkspacesStore } from "@/stores/workspaces";
 import type { WidgetExecution } from "../useWidgetExecution";
@@ -30,6 +31,8 @@ export function menuPosition(
 export interface QuickAccessActionsOptions {
   workspaces: WorkspacesStore;
   preferences: PreferencesStore;
+  /** The page's own history; its last runs are stored before the program quits. */
+  history?: Pick<HistoryStore, "flushHistory">;
   execution: WidgetExecution;
   close(): Promise<void>;
   sizeWindow(): Promise<void>;
@@ -37,6 +40,7 @@ export interface QuickAccessActionsOptions {
 
 export function useQuickAccessActions(o: QuickAccessActionsOptions) {
   const menu = reactive<QuickAccessMenu>({ shown: false, x: 0, y: 0, widgetId: null });
+  const flushHistory = () => (o.history ?? useHistory()).flushHistory();
 
   async function runWidget(widgetId: string): Promise<void> {
     try {
@@ -44,6 +48,8 @@ export function useQuickAccessActions(o: QuickAccessActionsOptions) {
     } catch (error) {
       console.error("Failed to execute widget:", error);
     }
+    // The list closes after each run: the run is stored now, not a second later.
+    flushHistory();
     await o.close();
   }
 
@@ -58,6 +64,7 @@ export function useQuickAccessActions(o: QuickAccessActionsOptions) {
 
   async function quitApp(): Promise<void> {
     await o.preferences.flushPendingSaves();
+    flushHistory();
     await o.close();
     try {
       await invoke("quit_app");

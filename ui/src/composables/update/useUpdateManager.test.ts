@@ -100,9 +100,11 @@ describe("update manager", () => {
   it("downloads a fresh offer, counts only its own chunks, and installs after the saves", async () => {
     fakeUpdater(fake, offer);
     const flushed: string[] = [];
-    const m = createUpdateManager(prefs, {
-      flushPendingSaves: async () => void flushed.push("stats"),
-    });
+    const m = createUpdateManager(
+      prefs,
+      { flushPendingSaves: async () => void flushed.push("stats") },
+      { flushHistory: () => void flushed.push("history") },
+    );
     expect(await m.installUpdate()).toBe(false);
     expect(m.downloadError.value).toBe("No update ready to install");
 
@@ -114,7 +116,7 @@ describe("update manager", () => {
     expect(fake.callsOf("plugin:updater|download")).toEqual([{ id: 7 }]);
 
     expect(await m.installUpdate()).toBe(true);
-    expect(flushed).toEqual(["stats"]);
+    expect(flushed).toEqual(["history", "stats"]);
     expect(fake.callsOf("plugin:updater|install")).toEqual([{ id: 7 }]);
 
     fake.on("plugin:updater|install", () => {

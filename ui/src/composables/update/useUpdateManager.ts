@@ -1,6 +1,7 @@
 // The main page's one update state: check, download and install through the shell's updater.
 import { ref, type Ref } from "vue";
 import { errorText, invoke, listen, type UpdateOffer } from "@/bridge";
+import { useHistory, type HistoryStore } from "@/stores/history";
 import { usePreferences, type PreferencesStore } from "@/stores/preferences";
 import { useStats, type StatsStore } from "@/stores/stats";
 import { updateCheckStamp, checkedToday } from "./updateStamp";
@@ -40,6 +41,7 @@ export interface UpdateManager {
 export function createUpdateManager(
   prefs: PreferencesStore = usePreferences(),
   stats: Pick<StatsStore, "flushPendingSaves"> = useStats(),
+  history: Pick<HistoryStore, "flushHistory"> = useHistory(),
 ): UpdateManager {
   const updateInfo = ref<UpdateInfo | null>(null);
   const isChecking = ref(false);
@@ -149,6 +151,7 @@ export function createUpdateManager(
     try {
       console.log("Installing update...");
       // The new version replaces this one: pending saves must reach the files first.
+      history.flushHistory();
       await Promise.all([prefs.flushPendingSaves(), stats.flushPendingSaves()]);
       await invoke("plugin:updater|install", { id: pending.id });
       console.log("Update installed, app will restart...");
