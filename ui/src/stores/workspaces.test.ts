@@ -182,6 +182,23 @@ describe("workspaces store", () => {
     expect(fake.callsOf("load_workspaces")).toHaveLength(1);
   });
 
+  it("stores a workspace once for many widget changes made while a save is under way", async () => {
+    files = [
+      stored(
+        "a",
+        Array.from({ length: 200 }, () => ({ monitoringEnabled: false })),
+      ),
+    ];
+    const store = createWorkspacesStore(prefs);
+    await store.loadWorkspaces();
+    const widgets = store.activeWorkspace.value!.widgets;
+    await Promise.all(widgets.map((w) => store.updateWidget({ ...w, monitoringEnabled: true })));
+    const saves = fake.callsOf("save_workspace") as { workspace: Workspace }[];
+    expect(saves).toHaveLength(2);
+    expect(saves[1].workspace.widgets.every((w) => w.monitoringEnabled)).toBe(true);
+    expect(store.activeWorkspace.value!.widgets.every((w) => w.monitoringEnabled)).toBe(true);
+  });
+
   it("saves a workspace whose createdAt does not parse with its original text", async () => {
     files = [stored("odd", [], "last tuesday")];
     const store = createWorkspacesStore(prefs);

@@ -6,6 +6,7 @@ import { createWorkspaceRecord, type PageWorkspace } from "./factories";
 import { newId, toStoredTime } from "./ids";
 import { sortByOrder } from "./order";
 import { usePreferences, type PreferencesStore } from "./preferences";
+import { saveInTurn } from "./saveInTurn";
 
 export const ACTIVE_WORKSPACE_KEY = "activeWorkspaceId";
 export const DEFAULT_WORKSPACE_NAME = "Default Workspace";
@@ -163,7 +164,7 @@ export function createWorkspacesStore(
     }
   }
 
-  async function saveWorkspace(workspace: PageWorkspace): Promise<void> {
+  const saveInTurns = saveInTurn<PageWorkspace>(async (workspace) => {
     try {
       workspace.updatedAt = new Date();
       await send(workspace);
@@ -172,6 +173,10 @@ export function createWorkspacesStore(
     } catch (cause) {
       fail("Failed to save workspace: ", "Error saving workspace:", cause);
     }
+  });
+
+  function saveWorkspace(workspace: PageWorkspace): Promise<void> {
+    return saveInTurns(workspace.id, workspace);
   }
 
   async function createWorkspace(name: string): Promise<PageWorkspace> {
