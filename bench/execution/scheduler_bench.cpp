@@ -92,6 +92,23 @@ WebProcess web_processes() {
   return total;
 }
 
+// Runs the program's loop for this long as the program itself runs it: woken by each event, not
+// polled, so that the bench adds no delay of its own to a page's call on its way to the server.
+void run_loop_for(int ms) {
+  if (ms <= 0)
+    return;
+  GMainLoop *loop = g_main_loop_new(nullptr, FALSE);
+  g_timeout_add(
+      guint(ms),
+      [](gpointer l) {
+        g_main_loop_quit(static_cast<GMainLoop *>(l));
+        return G_SOURCE_REMOVE;
+      },
+      loop);
+  g_main_loop_run(loop);
+  g_main_loop_unref(loop);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -135,10 +152,10 @@ int main(int argc, char **argv) {
   const double start = bench::now_s();
   std::vector<WebProcess> samples = {web_processes()};
   for (int m = 1; m <= minutes; ++m) {
-    bench::settle(int((start + m * 60 - bench::now_s()) * 1000));
+    run_loop_for(int((start + m * 60 - bench::now_s()) * 1000));
     samples.push_back(web_processes());
   }
-  bench::settle(int(period_s * 1000)); // the last minute's checks of late-starting widgets
+  run_loop_for(int(period_s * 1000)); // the last minute's checks of late-starting widgets
 
   std::lock_guard lock(mutex);
   // Drift: how far check k of a widget is from its schedule, the widget's phase plus k periods
