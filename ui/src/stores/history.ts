@@ -38,6 +38,7 @@ export const HISTORY_LIMIT = 500;
  * writes up to 500 entries again, and 200 monitors answering at once would do it 200 times.
  */
 export const HISTORY_WRITE_MS = 1000;
+
 export interface HistoryStore {
   history: Ref<HistoryEntry[]>;
   historyEnabled: Ref<boolean>;

@@ -1,6 +1,6 @@
 // The page's usage statistics: counted in memory, saved throttled by adding this page's counts to
 // the stored record, so counts made in other pages survive.
-import { computed, ref, type ComputedRef, type Ref } from "vue";
+import { computed, ref, toRaw, type ComputedRef, type Ref } from "vue";
 import { errorText, invoke } from "@/bridge";
 import type { AppStats, StatsData, WidgetStats } from "@/types/records";
 import { nowIso } from "./ids";
@@ -192,7 +192,9 @@ export function createStatsStore(): StatsStore {
       countWidget(delta, widgetId, isMonitoring, now);
       const one = emptyDelta();
       countWidget(one, widgetId, isMonitoring, now);
-      statsData.value = { ...addDelta(statsData.value, one), lastUpdated: new Date() };
+      // From the plain record: every check of every monitor counts here, and copying the
+      // widgets' counts through the reactive one costs many times the copy itself.
+      statsData.value = { ...addDelta(toRaw(statsData.value), one), lastUpdated: new Date() };
       scheduleSave();
     } catch (cause) {
       setError(cause, "Failed to increment widget click");

@@ -12,6 +12,17 @@ export const PROGRESS_TICK_MS = 50;
 
 const IDLE: RuntimeView = { status: "idle", isMonitoring: false };
 
+// The form of Date's toLocaleString, made once: making it costs more than the rest of a hover
+// text, and every check of every monitor writes its widget's text anew.
+const LAST_RUN_FORMAT = new Intl.DateTimeFormat(undefined, {
+  year: "numeric",
+  month: "numeric",
+  day: "numeric",
+  hour: "numeric",
+  minute: "numeric",
+  second: "numeric",
+});
+
 function runTime(value: RuntimeView["lastRun"]): number | null {
   if (value === null || value === undefined) return null;
   const time = new Date(value).getTime();
@@ -40,7 +51,7 @@ export function hoverText(widget: Widget, runtime: RuntimeView | undefined): str
     }
   }
   const lastRun = runTime(state.lastRun);
-  if (lastRun !== null) lines.push(`Last run: ${new Date(lastRun).toLocaleString()}`);
+  if (lastRun !== null) lines.push(`Last run: ${LAST_RUN_FORMAT.format(lastRun)}`);
   if (state.lastResult) lines.push(`Result: ${state.lastResult}`);
   return lines.join("\n");
 }
