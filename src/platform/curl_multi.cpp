@@ -10,6 +10,11 @@
 
 namespace tsl::platform {
 
+namespace {
+// Enough for the monitors that run side by side; a burst leaves no more than this behind.
+constexpr std::size_t spare_limit = 8;
+} // namespace
+
 asio::io_context::id CurlMulti::id;
 
 struct CurlMulti::Socket {
@@ -49,6 +54,9 @@ void CurlMulti::shutdown() {
   for (const auto &[fd, socket] : m_sockets)
     socket->descriptor.release();
   m_sockets.clear();
+  for (CURL *easy : m_spare)
+    curl_easy_cleanup(easy);
+  m_spare.clear();
   if (m_multi)
     curl_multi_cleanup(m_multi);
   m_multi = nullptr;
@@ -71,6 +79,22 @@ bool CurlMulti::add(CURL *easy, std::function<void(CURLcode)> done) {
   if (std::exchange(m_due_now, false))
     time_out_due();
   return true;
+}
+
+CURL *CurlMulti::take_easy() {
+  if (m_spare.empty())
+    return curl_easy_init();
+  CURL *easy = m_spare.back();
+  m_spare.pop_back();
+  return easy;
+}
+
+void CurlMulti::give_back(CURL *easy) {
+  if (m_down || m_spare.size() >= spare_limit)
+    return curl_easy_cleanup(easy);
+  // Its options point into the exchange that is ending.
+  curl_easy_reset(easy);
+  m_spare.push_back(easy);
 }
 
 int CurlMulti::on_socket(CURL *, curl_socket_t fd, int what, void *self, void *) {

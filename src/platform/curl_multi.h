@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace tsl::platform {
 
@@ -32,6 +33,13 @@ public:
   // Starts the transfer of `easy`, which the caller keeps and cleans up; `done` gets its result
   // once it has ended and left the multi handle. False when curl refuses it (`done` is dropped).
   bool add(CURL *easy, std::function<void(CURLcode)> done);
+
+  // An easy handle for a new exchange: one handed back by an earlier exchange, or a new one;
+  // null when curl cannot make one. Making a handle costs more than resetting one, and a reset
+  // keeps no connection: each transfer still opens its own.
+  CURL *take_easy();
+  // A handle no transfer uses any more, kept reset for the next exchange or cleaned up.
+  void give_back(CURL *easy);
 
 private:
   struct Socket;
@@ -62,6 +70,7 @@ private:
   bool m_due_now = false; // curl asked for a time-out of now while a transfer was added
   std::unordered_map<curl_socket_t, std::shared_ptr<Socket>> m_sockets;
   std::unordered_map<CURL *, std::function<void(CURLcode)>> m_transfers;
+  std::vector<CURL *> m_spare; // reset easy handles, at most spare_limit
   bool m_down = false;
 };
 
