@@ -204,6 +204,7 @@ void Exchange::header_line(std::string_view line) {
     m_status =
         sp == std::string_view::npos ? 0 : std::atol(std::string(line.substr(sp + 1, 3)).c_str());
     m_seen.clear();
+    m_seen.reserve(16); // a head's usual count: the list then grows once at most
     m_location.reset();
     return;
   }
