@@ -47,10 +47,11 @@ private:
   void hop();
   void hop_ended(CURLcode rc);
   void end(HttpEnd how) {
-    // Never in the multi handle here: the next exchange may take it.
+    m_handlers.end(how);
+    // Once answered, which need not wait for it; never in the multi handle here, so the next
+    // exchange may take it.
     if (m_easy)
       m_multi.give_back(std::exchange(m_easy, nullptr));
-    m_handlers.end(how);
   }
   static size_t on_header(char *data, size_t size, size_t count, void *self);
   static size_t on_body(char *data, size_t size, size_t count, void *self);
@@ -91,7 +92,7 @@ void Exchange::begin() {
     if (!http::valid_field_value(value))
       return end({"builder error: invalid HTTP header value"});
   }
-  auto url = http::parse_url(http::trim_url(m_request.url), nullptr);
+  auto url = http::parse_url(http::trim_url(std::move(m_request.url)), nullptr);
   if (!url)
     return end({url.error()});
   m_url = std::move(*url);
@@ -286,9 +287,11 @@ void http_exchange(asio::io_context &io, HttpRequest request,
     std::optional<std::string> content_type;
     std::string body;
     HttpOutcome outcome;
+    std::function<void(Result<HttpOutcome>)> done;
   };
   auto g = std::make_shared<Gathered>();
   g->start = request.start;
+  g->done = std::move(done);
   HttpHandlers handlers;
   handlers.head = [g](const HttpHead &head) {
     g->head = true;
@@ -299,8 +302,10 @@ void http_exchange(asio::io_context &io, HttpRequest request,
         g->content_type = value;
   };
   handlers.body = [g](std::string_view bytes) { g->body.append(bytes); };
-  handlers.end = [g, done = std::move(done)](const HttpEnd &how) {
+  // Each handler holds no more than the shared record, which needs no allocation of its own.
+  handlers.end = [g](const HttpEnd &how) {
     auto &outcome = g->outcome;
+    auto done = std::move(g->done);
     if (how.unbuilt)
       return done(fail(how.error.value_or("")));
     if (!g->head) {

@@ -62,13 +62,15 @@ bool valid_field_value(const std::string &value) {
   });
 }
 
-std::string trim_url(const std::string &url) {
+std::string trim_url(std::string url) {
   std::size_t a = 0, b = url.size();
   while (a < b && static_cast<unsigned char>(url[a]) <= 0x20)
     ++a;
   while (b > a && static_cast<unsigned char>(url[b - 1]) <= 0x20)
     --b;
-  return url.substr(a, b - a);
+  url.erase(b);
+  url.erase(0, a);
+  return url;
 }
 
 std::string Url::text() const { return part_of(handle.get(), CURLUPART_URL); }

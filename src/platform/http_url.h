@@ -17,7 +17,7 @@ std::string lower(std::string s);
 bool valid_field_name(const std::string &name);
 bool valid_field_value(const std::string &value);
 // The WHATWG URL parser ignores C0 controls and spaces at either end.
-std::string trim_url(const std::string &url);
+std::string trim_url(std::string url);
 
 struct CurlUrlFree {
   void operator()(CURLU *h) const { curl_url_cleanup(h); }
