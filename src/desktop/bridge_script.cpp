@@ -18,12 +18,44 @@ constexpr const char *script_body = R"JS(
       });
   const handlers = new Map();
   let nextId = 1;
-  Object.defineProperty(window, "__TESSALINE_DISPATCH__", {
-    value: (event, payload) => {
-      for (const h of Array.from(handlers.values())) {
-        if (h.event !== event) continue;
-        try { h.handler(payload); } catch (e) { console.error(e); }
+  const dispatch = (event, payload) => {
+    for (const h of Array.from(handlers.values())) {
+      if (h.event !== event) continue;
+      try { h.handler(payload); } catch (e) { console.error(e); }
+    }
+  };
+  // The native side asks after each delivery whether it may send more: while deliveries come back
+  // to back, the page would not draw. Once a frame has been due for a while the answer waits for
+  // it (or for a time, should no frame come); a hidden page draws nothing and answers at once.
+  const FRAME_DUE_MS = 50;
+  const NO_FRAME_MS = 500;
+  let due = 0;
+  let asked = false;
+  let waiting = [];
+  const frame = () => {
+    asked = false;
+    const go = waiting;
+    waiting = [];
+    go.forEach((resolve) => resolve(null));
+  };
+  const ready = () => {
+    if (document.hidden || performance.now() - due < FRAME_DUE_MS) return null;
+    return new Promise((resolve) => {
+      waiting.push(resolve);
+      setTimeout(() => resolve(null), NO_FRAME_MS);
+    });
+  };
+  // Events from the native side: the JSON text of a list of [name, payload], in order.
+  Object.defineProperty(window, "__TESSALINE_DELIVER__", {
+    value: (events) => {
+      if (!asked) {
+        // The page's work since the last frame starts here.
+        asked = true;
+        due = performance.now();
+        requestAnimationFrame(frame);
       }
+      for (const [event, payload] of JSON.parse(events)) dispatch(event, payload);
+      return ready();
     },
   });
   const api = {

@@ -56,4 +56,54 @@ TEST(PageEvents, AFloodArrivesWholeAndInOrderInAFewEvaluations) {
   EXPECT_TRUE(poll([&] { return run_js(*main, "return __got.at(-1);") == "3000"; }));
 }
 
+// Counts the page's frames, and notes for each turn that delivers events the frame it came in
+// and how long its listener took.
+const char *record_frames = R"(
+  window.__frames = 0;
+  window.__turnsSeen = [];
+  window.__busyGot = 0;
+  const count = () => { __frames++; requestAnimationFrame(count); };
+  requestAnimationFrame(count);
+  let turn = null;
+  await window.__TESSALINE__.listen("busy-test", () => {
+    __busyGot++;
+    if (turn !== null) return;
+    turn = { frame: __frames, start: performance.now() };
+    queueMicrotask(() => {
+      __turnsSeen.push({ frame: turn.frame, ms: performance.now() - turn.start });
+      turn = null;
+    });
+    // Each turn costs the page longer than a frame, as a terminal's output does under a flood.
+    for (const end = performance.now() + 80; performance.now() < end; );
+  });
+  return true;)";
+
+TEST(PageEvents, APageBusyWithAFloodStillDrawsBetweenItsTurns) {
+  PrivateHome home;
+  std::filesystem::create_directories(home.data_dir());
+  std::ofstream(home.data_dir() / "preferences.json")
+      << R"({"firstLaunch": false, "checkForUpdatesAutomatically": false, )"
+         R"("anchor": {"show": false}})";
+  auto app = start_app();
+  auto *main = app->desktop_window("main");
+  ASSERT_TRUE(main && wait_for_page(*main));
+  ASSERT_EQ(run_js(*main, record_frames), "true");
+
+  // Once the page draws steadily (its first frames may take long); then about 2,000 events to a
+  // turn.
+  ASSERT_TRUE(poll([&] { return run_js(*main, "return __frames > 30;") == "true"; }));
+  const int count = 8000;
+  const std::string pad(100, 'x');
+  for (int n = 0; n < count; ++n)
+    ASSERT_TRUE(app->emit("busy-test", R"({"pad": ")" + pad + R"("})"));
+  ASSERT_TRUE(poll([&] { return run_js(*main, "return __busyGot;") == std::to_string(count); }));
+  // Without the page's say the next turn would follow at once; with it, a frame comes first.
+  EXPECT_EQ(run_js(*main, R"(
+    const long = __turnsSeen.slice(0, -1).every((t, i) =>
+      t.ms < 50 || __turnsSeen[i + 1].frame > t.frame);
+    return __turnsSeen.length >= 4 && long;)"),
+            "true")
+      << run_js(*main, "return JSON.stringify(__turnsSeen);").value_or("");
+}
+
 } // namespace
