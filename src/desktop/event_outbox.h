@@ -22,7 +22,7 @@ class EventOutbox : public std::enable_shared_from_this<EventOutbox> {
 public:
   // Above this much JSON text a delivery takes no further event, so that one turn of the page
   // stays short; a single longer event still goes alone.
-  static constexpr std::size_t batch_bytes = 256 * 1024;
+  static constexpr std::size_t batch_bytes = 1024 * 1024;
 
   explicit EventOutbox(WebKitWebView *view) : m_view(view) {}
 

@@ -38,7 +38,7 @@ TEST(PageEvents, AFloodArrivesWholeAndInOrderInAFewEvaluations) {
   ASSERT_EQ(run_js(*main, record_burst), "true");
 
   // From the main thread without a turn of its loop in between: all but the first pile up.
-  const int count = 3000;
+  const int count = 10000;
   const std::string pad(100, 'x');
   for (int n = 0; n < count; ++n)
     ASSERT_TRUE(
@@ -47,13 +47,13 @@ TEST(PageEvents, AFloodArrivesWholeAndInOrderInAFewEvaluations) {
   EXPECT_EQ(run_js(*main, "return __got.every((n, i) => n === i);"), "true");
   auto turns = json::parse(run_js(*main, "return __turns;").value_or("0"), json::Mode::Arguments);
   ASSERT_TRUE(turns);
-  // The first alone, then the rest in pieces of at most 256 KiB of script (about 0.5 MB here).
+  // The first alone, then the rest in pieces of at most 1 MiB of JSON (about 1.4 MB here).
   EXPECT_GE(turns->as_double(), 3);
   EXPECT_LE(turns->as_double(), 6);
 
   // The flow goes on after the flood.
-  ASSERT_TRUE(app->emit("burst-test", R"({"n": 3000})"));
-  EXPECT_TRUE(poll([&] { return run_js(*main, "return __got.at(-1);") == "3000"; }));
+  ASSERT_TRUE(app->emit("burst-test", R"({"n": 10000})"));
+  EXPECT_TRUE(poll([&] { return run_js(*main, "return __got.at(-1);") == "10000"; }));
 }
 
 // Counts the page's frames, and notes for each turn that delivers events the frame it came in
@@ -89,10 +89,10 @@ TEST(PageEvents, APageBusyWithAFloodStillDrawsBetweenItsTurns) {
   ASSERT_TRUE(main && wait_for_page(*main));
   ASSERT_EQ(run_js(*main, record_frames), "true");
 
-  // Once the page draws steadily (its first frames may take long); then about 2,000 events to a
+  // Once the page draws steadily (its first frames may take long); then about 9,000 events to a
   // turn.
   ASSERT_TRUE(poll([&] { return run_js(*main, "return __frames > 30;") == "true"; }));
-  const int count = 8000;
+  const int count = 32000;
   const std::string pad(100, 'x');
   for (int n = 0; n < count; ++n)
     ASSERT_TRUE(app->emit("busy-test", R"({"pad": ")" + pad + R"("})"));
