@@ -24,10 +24,11 @@ constexpr const char *script_body = R"JS(
       try { h.handler(payload); } catch (e) { console.error(e); }
     }
   };
-  // The native side asks after each delivery whether it may send more: while deliveries come back
-  // to back, the page would not draw. Once a frame has been due for a while the answer waits for
-  // it (or for a time, should no frame come); a hidden page draws nothing and answers at once.
-  const FRAME_DUE_MS = 50;
+  // A delivery may hold far more events than the page can take in one frame. They are dispatched
+  // in order, but once a frame has been due for a while the rest wait for it (or for a time,
+  // should no frame come), so a flood never keeps the page from drawing; the native side sends
+  // the next delivery once this one is done. A hidden page draws nothing and never waits.
+  const FRAME_DUE_MS = 40;
   const NO_FRAME_MS = 500;
   let due = 0;
   let asked = false;
@@ -36,26 +37,33 @@ constexpr const char *script_body = R"JS(
     asked = false;
     const go = waiting;
     waiting = [];
-    go.forEach((resolve) => resolve(null));
+    go.forEach((resolve) => resolve());
   };
-  const ready = () => {
-    if (document.hidden || performance.now() - due < FRAME_DUE_MS) return null;
-    return new Promise((resolve) => {
+  const drawn = () =>
+    new Promise((resolve) => {
       waiting.push(resolve);
-      setTimeout(() => resolve(null), NO_FRAME_MS);
+      setTimeout(resolve, NO_FRAME_MS);
     });
-  };
   // Events from the native side: the JSON text of a list of [name, payload], in order.
   Object.defineProperty(window, "__TESSALINE_DELIVER__", {
-    value: (events) => {
-      if (!asked) {
-        // The page's work since the last frame starts here.
-        asked = true;
-        due = performance.now();
-        requestAnimationFrame(frame);
+    value: async (events) => {
+      for (const [event, payload] of JSON.parse(events)) {
+        if (!asked) {
+          // The page's work since its last frame starts here.
+          asked = true;
+          due = performance.now();
+          requestAnimationFrame(frame);
+        } else if (!document.hidden && performance.now() - due >= FRAME_DUE_MS) {
+          await drawn();
+          if (!asked) {
+            asked = true;
+            due = performance.now();
+            requestAnimationFrame(frame);
+          }
+        }
+        dispatch(event, payload);
       }
-      for (const [event, payload] of JSON.parse(events)) dispatch(event, payload);
-      return ready();
+      return null;
     },
   });
   const api = {

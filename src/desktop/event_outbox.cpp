@@ -6,8 +6,8 @@ namespace tsl::desktop {
 
 namespace {
 
-// The bridge script dispatches the events and answers whether the page may take more: a promise
-// while it waits for a frame. A page without the bridge takes nothing.
+// The bridge script dispatches the events, between frames of the page when there are many, and
+// answers once all are dispatched. A page without the bridge takes nothing.
 constexpr std::string_view deliver_script =
     "return window.__TESSALINE_DELIVER__ ? window.__TESSALINE_DELIVER__(events) : null;";
 

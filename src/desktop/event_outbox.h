@@ -3,9 +3,9 @@
 // read of 1 KiB; one script evaluation each would flood the page's web process with messages it
 // runs back to back, without drawing a frame in between. A delivery carries its events as one
 // JSON text in an argument, not in the script's source: the page parses JSON far faster than
-// script, whose every string literal it interns. Each delivery ends by asking the page whether it
-// may take more now: a page whose frame is overdue answers once it has drawn, so a flood of events
-// never keeps it from drawing.
+// script, whose every string literal it interns. The page dispatches a delivery's events between
+// its frames and answers once all are dispatched, so a flood of events never keeps it from
+// drawing.
 #pragma once
 
 #include <webkit2/webkit2.h>

@@ -56,29 +56,20 @@ TEST(PageEvents, AFloodArrivesWholeAndInOrderInAFewEvaluations) {
   EXPECT_TRUE(poll([&] { return run_js(*main, "return __got.at(-1);") == "10000"; }));
 }
 
-// Counts the page's frames, and notes for each turn that delivers events the frame it came in
-// and how long its listener took.
+// Counts the page's frames and notes the frame each event came in; every 2,000th event keeps the
+// page busy for longer than a frame.
 const char *record_frames = R"(
   window.__frames = 0;
-  window.__turnsSeen = [];
-  window.__busyGot = 0;
+  window.__frameOf = [];
   const count = () => { __frames++; requestAnimationFrame(count); };
   requestAnimationFrame(count);
-  let turn = null;
-  await window.__TESSALINE__.listen("busy-test", () => {
-    __busyGot++;
-    if (turn !== null) return;
-    turn = { frame: __frames, start: performance.now() };
-    queueMicrotask(() => {
-      __turnsSeen.push({ frame: turn.frame, ms: performance.now() - turn.start });
-      turn = null;
-    });
-    // Each turn costs the page longer than a frame, as a terminal's output does under a flood.
-    for (const end = performance.now() + 80; performance.now() < end; );
+  await window.__TESSALINE__.listen("busy-test", (payload) => {
+    __frameOf.push(__frames);
+    if (payload.n % 2000 === 0) for (const end = performance.now() + 80; performance.now() < end; );
   });
   return true;)";
 
-TEST(PageEvents, APageBusyWithAFloodStillDrawsBetweenItsTurns) {
+TEST(PageEvents, APageBusyWithAFloodStillDrawsBetweenItsEvents) {
   PrivateHome home;
   std::filesystem::create_directories(home.data_dir());
   std::ofstream(home.data_dir() / "preferences.json")
@@ -89,21 +80,25 @@ TEST(PageEvents, APageBusyWithAFloodStillDrawsBetweenItsTurns) {
   ASSERT_TRUE(main && wait_for_page(*main));
   ASSERT_EQ(run_js(*main, record_frames), "true");
 
-  // Once the page draws steadily (its first frames may take long); then about 9,000 events to a
-  // turn.
+  // Once the page draws steadily (its first frames may take long), a flood that piles up into a
+  // few deliveries.
   ASSERT_TRUE(poll([&] { return run_js(*main, "return __frames > 30;") == "true"; }));
-  const int count = 32000;
+  const int count = 20000;
   const std::string pad(100, 'x');
   for (int n = 0; n < count; ++n)
-    ASSERT_TRUE(app->emit("busy-test", R"({"pad": ")" + pad + R"("})"));
-  ASSERT_TRUE(poll([&] { return run_js(*main, "return __busyGot;") == std::to_string(count); }));
-  // Without the page's say the next turn would follow at once; with it, a frame comes first.
+    ASSERT_TRUE(
+        app->emit("busy-test", R"({"n": )" + std::to_string(n) + R"(, "pad": ")" + pad + R"("})"));
+  ASSERT_TRUE(
+      poll([&] { return run_js(*main, "return __frameOf.length;") == std::to_string(count); }));
+  // After each busy event the next one waits for a frame, also within one delivery.
   EXPECT_EQ(run_js(*main, R"(
-    const long = __turnsSeen.slice(0, -1).every((t, i) =>
-      t.ms < 50 || __turnsSeen[i + 1].frame > t.frame);
-    return __turnsSeen.length >= 4 && long;)"),
-            "true")
-      << run_js(*main, "return JSON.stringify(__turnsSeen);").value_or("");
+    const late = [];
+    for (let n = 2000; n < __frameOf.length - 1; n += 2000)
+      if (__frameOf[n + 1] <= __frameOf[n]) late.push(n);
+    return late.join(",") || "none";)"),
+            "\"none\"");
+  // Without such a wait everything goes on at once.
+  EXPECT_EQ(run_js(*main, "return __frameOf[2] === __frameOf[1];"), "true");
 }
 
 } // namespace
