@@ -1,5 +1,5 @@
-// The canvas's shadow pictures (see shadowSlices.ts): one per corner radius in use, drawn from
-// the theme's current `--shadow-md` and drawn anew when the theme or the colour scheme changes.
+// The canvas's shadow pictures (see shadowSlices.ts): one per look and corner radius in use,
+// drawn from the theme's current `--shadow-md` and anew when the theme or colour scheme changes.
 // Until a picture is ready, and where a page cannot draw one, widgets keep their box shadow.
 import { onBeforeUnmount, shallowRef, type InjectionKey } from "vue";
 import { parseShadows, shadowSlices, type ShadowLayer, type ShadowSlices } from "./shadowSlices";
@@ -11,8 +11,9 @@ export interface ShadowImage {
   scale: number;
 }
 
-/** The picture of the widget shadow for a corner radius, or null (then the box shadow). */
-export type ShadowLookup = (radius: number) => ShadowImage | null;
+/** The picture of the widget's shadow, plain or selected, for a corner radius, or null (then
+ * the box shadow). */
+export type ShadowLookup = (radius: number, selected: boolean) => ShadowImage | null;
 export const WIDGET_SHADOW_KEY: InjectionKey<ShadowLookup> = Symbol("widgetShadow");
 
 async function drawShadow(
@@ -51,7 +52,18 @@ async function drawShadow(
   return { url: URL.createObjectURL(blob), slices, scale };
 }
 
-export function useWidgetShadows(): ShadowLookup {
+/** The widget's box shadows that have pictures: the plain one and the rubber band's selected
+ * look (its glow over the plain shadow). */
+export const PLAIN_SHADOW = "var(--shadow-md)";
+export const SELECTED_SHADOW = "0 0 12px #3b82f680, var(--shadow-md)";
+
+interface ShadowSet {
+  lookup(radius: number): ShadowImage | null;
+  read(): void;
+  dispose(): void;
+}
+
+function shadowSet(boxShadow: string): ShadowSet {
   const images = shallowRef(new Map<number, ShadowImage | null>());
   const pending = new Set<number>();
   let generation = 0;
@@ -59,7 +71,7 @@ export function useWidgetShadows(): ShadowLookup {
   let source = "";
 
   const probe = document.createElement("div");
-  probe.style.cssText = "position: absolute; visibility: hidden; box-shadow: var(--shadow-md)";
+  probe.style.cssText = `position: absolute; visibility: hidden; box-shadow: ${boxShadow}`;
   document.body.appendChild(probe);
 
   function forget(): void {
@@ -77,23 +89,7 @@ export function useWidgetShadows(): ShadowLookup {
     forget();
   }
 
-  const observer = new MutationObserver(read);
-  observer.observe(document.documentElement, { attributes: true, attributeFilter: ["style"] });
-  const scheme =
-    typeof window.matchMedia === "function"
-      ? window.matchMedia("(prefers-color-scheme: dark)")
-      : null;
-  scheme?.addEventListener("change", read);
-  read();
-
-  onBeforeUnmount(() => {
-    observer.disconnect();
-    scheme?.removeEventListener("change", read);
-    probe.remove();
-    forget();
-  });
-
-  return (radius) => {
+  function lookup(radius: number): ShadowImage | null {
     const known = images.value.get(radius);
     if (known !== undefined) return known;
     if (layers && !pending.has(radius)) {
@@ -111,5 +107,40 @@ export function useWidgetShadows(): ShadowLookup {
         });
     }
     return null;
+  }
+
+  read();
+  return {
+    lookup,
+    read,
+    dispose: () => {
+      probe.remove();
+      forget();
+    },
   };
+}
+
+export function useWidgetShadows(): ShadowLookup {
+  const plain = shadowSet(PLAIN_SHADOW);
+  const selected = shadowSet(SELECTED_SHADOW);
+  const read = () => {
+    plain.read();
+    selected.read();
+  };
+  const observer = new MutationObserver(read);
+  observer.observe(document.documentElement, { attributes: true, attributeFilter: ["style"] });
+  const scheme =
+    typeof window.matchMedia === "function"
+      ? window.matchMedia("(prefers-color-scheme: dark)")
+      : null;
+  scheme?.addEventListener("change", read);
+
+  onBeforeUnmount(() => {
+    observer.disconnect();
+    scheme?.removeEventListener("change", read);
+    plain.dispose();
+    selected.dispose();
+  });
+
+  return (radius, isSelected) => (isSelected ? selected : plain).lookup(radius);
 }
