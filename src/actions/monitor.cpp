@@ -6,11 +6,24 @@
 #include "platform/http_client.h"
 #include "platform/utf8_text.h"
 
+#include <algorithm>
+
 namespace tsl::actions {
 
 namespace {
 
 constexpr std::string_view methods[] = {"GET", "POST", "PUT", "DELETE", "PATCH", "HEAD"};
+
+// Nearly every method arrives in plain ASCII, which needs no Unicode case tables; whatever else
+// (a NUL too, where the Unicode mapping stops) goes through them.
+std::string upper_method(const std::string &method) {
+  if (std::any_of(method.begin(), method.end(), [](char c) { return c == 0 || (c & 0x80); }))
+    return platform::utf8_upper(method);
+  std::string out = method;
+  for (char &c : out)
+    c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  return out;
+}
 
 std::string answer_of(platform::HttpOutcome outcome) {
   if (outcome.body_error)
@@ -33,7 +46,7 @@ Result<void> monitor_http(asio::io_context &io, const MonitorRequest &request,
   log_line("Monitoring HTTP: " + request.method + " " + request.url);
   platform::HttpRequest http;
   http.start = std::chrono::steady_clock::now();
-  http.method = platform::utf8_upper(request.method);
+  http.method = upper_method(request.method);
   bool known = false;
   for (auto m : methods)
     known = known || m == http.method;

@@ -4,6 +4,7 @@
 #include "desktop/context_menu.h"
 #include "desktop/downloads.h"
 #include "desktop/main_thread.h"
+#include "desktop/render_policy.h"
 #include "desktop/scheme.h"
 #include "desktop/services/services.h"
 
@@ -23,6 +24,10 @@ void init_gtk() {
     return;
   // Windows are placed at absolute positions, which only X11 allows.
   g_setenv("GDK_BACKEND", "x11", TRUE);
+  // Read by the web process when it starts; the user's own choice stands. (The per-view setting
+  // of the same policy kept the pages of windows that start hidden from loading.)
+  if (!has_gpu_render_node())
+    g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
   if (!gtk_init_check(nullptr, nullptr))
     fatal("error while running tessaline application: cannot open display");
   g_main_thread = std::this_thread::get_id();

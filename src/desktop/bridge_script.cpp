@@ -18,12 +18,52 @@ constexpr const char *script_body = R"JS(
       });
   const handlers = new Map();
   let nextId = 1;
-  Object.defineProperty(window, "__TESSALINE_DISPATCH__", {
-    value: (event, payload) => {
-      for (const h of Array.from(handlers.values())) {
-        if (h.event !== event) continue;
-        try { h.handler(payload); } catch (e) { console.error(e); }
+  const dispatch = (event, payload) => {
+    for (const h of Array.from(handlers.values())) {
+      if (h.event !== event) continue;
+      try { h.handler(payload); } catch (e) { console.error(e); }
+    }
+  };
+  // A delivery may hold far more events than the page can take in one frame. They are dispatched
+  // in order, but once a frame has been due for a while the rest wait for it (or for a time,
+  // should no frame come), so a flood never keeps the page from drawing; the native side sends
+  // the next delivery once this one is done. A hidden page draws nothing and never waits.
+  const FRAME_DUE_MS = 40;
+  const NO_FRAME_MS = 500;
+  let due = 0;
+  let asked = false;
+  let waiting = [];
+  const frame = () => {
+    asked = false;
+    const go = waiting;
+    waiting = [];
+    go.forEach((resolve) => resolve());
+  };
+  const drawn = () =>
+    new Promise((resolve) => {
+      waiting.push(resolve);
+      setTimeout(resolve, NO_FRAME_MS);
+    });
+  // Events from the native side: the JSON text of a list of [name, payload], in order.
+  Object.defineProperty(window, "__TESSALINE_DELIVER__", {
+    value: async (events) => {
+      for (const [event, payload] of JSON.parse(events)) {
+        if (!asked) {
+          // The page's work since its last frame starts here.
+          asked = true;
+          due = performance.now();
+          requestAnimationFrame(frame);
+        } else if (!document.hidden && performance.now() - due >= FRAME_DUE_MS) {
+          await drawn();
+          if (!asked) {
+            asked = true;
+            due = performance.now();
+            requestAnimationFrame(frame);
+          }
+        }
+        dispatch(event, payload);
       }
+      return null;
     },
   });
   const api = {

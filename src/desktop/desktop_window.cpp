@@ -1,7 +1,6 @@
 #include "desktop/desktop_window.h"
 
 #include "desktop/bridge_script.h"
-#include "json/writer.h"
 
 #include <gdk/gdkx.h>
 
@@ -174,8 +173,7 @@ bool DesktopWindow::listens(const std::string &event) const {
 void DesktopWindow::deliver(const std::string &event, const std::string &payload_json) {
   if (!m_alive || !listens(event))
     return;
-  m_outbox->post("window.__TESSALINE_DISPATCH__ && window.__TESSALINE_DISPATCH__(" +
-                 json::quote(event) + ", " + payload_json + ");");
+  m_outbox->post(event, payload_json);
 }
 
 Result<void> DesktopWindow::show() {

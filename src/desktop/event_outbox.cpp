@@ -1,13 +1,40 @@
 #include "desktop/event_outbox.h"
 
+#include "json/writer.h"
+
 namespace tsl::desktop {
 
-void EventOutbox::post(std::string statement) {
+namespace {
+
+// The bridge script dispatches the events, between frames of the page when there are many, and
+// answers once all are dispatched. A page without the bridge takes nothing.
+constexpr std::string_view deliver_script =
+    "return window.__TESSALINE_DELIVER__ ? window.__TESSALINE_DELIVER__(events) : null;";
+
+struct InFlight {
+  std::shared_ptr<EventOutbox> outbox;
+  unsigned document;
+};
+
+} // namespace
+
+void EventOutbox::post(std::string_view event, std::string_view payload_json) {
   if (m_closed)
     return;
-  m_pending.push_back(std::move(statement));
+  std::string item = "[";
+  json::append_quoted(item, event);
+  item += ',';
+  item += payload_json;
+  item += ']';
+  m_pending.push_back(std::move(item));
   if (!m_in_flight)
     send();
+}
+
+void EventOutbox::clear() {
+  m_pending.clear();
+  ++m_document;
+  m_in_flight = false;
 }
 
 void EventOutbox::close() {
@@ -18,29 +45,37 @@ void EventOutbox::close() {
 void EventOutbox::send() {
   if (m_closed || m_pending.empty())
     return;
-  std::string script;
+  std::string events = "[";
   while (!m_pending.empty() &&
-         (script.empty() || script.size() + m_pending.front().size() <= batch_bytes)) {
-    script += m_pending.front();
-    script += '\n';
+         (events.size() == 1 || events.size() + m_pending.front().size() < batch_bytes)) {
+    if (events.size() > 1)
+      events += ',';
+    events += m_pending.front();
     m_pending.pop_front();
   }
+  events += ']';
   m_in_flight = true;
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert_value(&arguments, "events",
+                              g_variant_new_take_string(g_strndup(events.data(), events.size())));
   // The outbox lives until the answer, which may come after its window has gone.
-  webkit_web_view_evaluate_javascript(m_view, script.c_str(), gssize(script.size()), nullptr,
-                                      nullptr, nullptr, sent,
-                                      new std::shared_ptr<EventOutbox>(shared_from_this()));
+  webkit_web_view_call_async_javascript_function(
+      m_view, deliver_script.data(), gssize(deliver_script.size()), g_variant_dict_end(&arguments),
+      nullptr, nullptr, nullptr, sent, new InFlight{shared_from_this(), m_document});
 }
 
-void EventOutbox::sent(GObject *view, GAsyncResult *result, gpointer self) {
-  std::unique_ptr<std::shared_ptr<EventOutbox>> outbox(
-      static_cast<std::shared_ptr<EventOutbox> *>(self));
-  // A statement that threw, or a page that went away, does not hold up the next ones.
-  if (JSCValue *value =
-          webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr))
+void EventOutbox::sent(GObject *view, GAsyncResult *result, gpointer data) {
+  std::unique_ptr<InFlight> in_flight(static_cast<InFlight *>(data));
+  // A listener that threw, or a page that went away, does not hold up the next events.
+  if (JSCValue *value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view),
+                                                                              result, nullptr))
     g_object_unref(value);
-  (*outbox)->m_in_flight = false;
-  (*outbox)->send();
+  EventOutbox &outbox = *in_flight->outbox;
+  if (in_flight->document != outbox.m_document)
+    return;
+  outbox.m_in_flight = false;
+  outbox.send();
 }
 
 } // namespace tsl::desktop

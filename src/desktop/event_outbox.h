@@ -1,7 +1,11 @@
-// The events bound for one page, sent in order with at most one script evaluation in flight:
-// what arrives meanwhile waits and travels together in the next evaluation. A streamed session
-// sends an event per read of 1 KiB; one evaluation each would flood the page's web process with
-// messages it runs back to back, without drawing a frame in between.
+// The events bound for one page, sent in order with at most one delivery in flight: what arrives
+// meanwhile waits and travels together in the next one. A streamed session sends an event per
+// read of 1 KiB; one script evaluation each would flood the page's web process with messages it
+// runs back to back, without drawing a frame in between. A delivery carries its events as one
+// JSON text in an argument, not in the script's source: the page parses JSON far faster than
+// script, whose every string literal it interns. The page dispatches a delivery's events between
+// its frames and answers once all are dispatched, so a flood of events never keeps it from
+// drawing.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -10,21 +14,23 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace tsl::desktop {
 
 class EventOutbox : public std::enable_shared_from_this<EventOutbox> {
 public:
-  // Above this much script text an evaluation takes no further statement, so that one turn of
-  // the page stays short; a single longer statement still goes alone.
-  static constexpr std::size_t batch_bytes = 256 * 1024;
+  // Above this much JSON text a delivery takes no further event, so that one turn of the page
+  // stays short; a single longer event still goes alone.
+  static constexpr std::size_t batch_bytes = 1024 * 1024;
 
   explicit EventOutbox(WebKitWebView *view) : m_view(view) {}
 
-  // Queues one complete statement; sends it at once when nothing is in flight.
-  void post(std::string statement);
-  // A new document: what was bound for the old one is dropped.
-  void clear() { m_pending.clear(); }
+  // Queues one event with its payload (JSON text); sends it at once when nothing is in flight.
+  void post(std::string_view event, std::string_view payload_json);
+  // A new document: what was bound for the old one is dropped, and a delivery still in flight
+  // to the old one no longer holds up the new one.
+  void clear();
   // The view is gone: nothing more is sent.
   void close();
 
@@ -33,9 +39,12 @@ private:
   static void sent(GObject *view, GAsyncResult *result, gpointer self);
 
   WebKitWebView *m_view;
+  // Each event as the JSON text of [name, payload].
   std::deque<std::string> m_pending;
   bool m_in_flight = false;
   bool m_closed = false;
+  // Counts the documents; an answer from an earlier one is not waited for.
+  unsigned m_document = 0;
 };
 
 } // namespace tsl::desktop

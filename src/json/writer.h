@@ -15,7 +15,8 @@ namespace tsl::json {
 class Writer {
 public:
   enum class Style { Compact, Pretty };
-  explicit Writer(Style style) : m_pretty(style == Style::Pretty) {}
+  // Room for a typical command's answer up front, so that the text does not regrow step by step.
+  explicit Writer(Style style) : m_pretty(style == Style::Pretty) { m_out.reserve(256); }
 
   void begin_object();
   void end_object();

@@ -10,6 +10,11 @@
 
 namespace tsl::platform {
 
+namespace {
+// Enough for the monitors that run side by side; a burst leaves no more than this behind.
+constexpr std::size_t spare_limit = 8;
+} // namespace
+
 asio::io_context::id CurlMulti::id;
 
 struct CurlMulti::Socket {
@@ -49,6 +54,10 @@ void CurlMulti::shutdown() {
   for (const auto &[fd, socket] : m_sockets)
     socket->descriptor.release();
   m_sockets.clear();
+  m_connecting.clear();
+  for (CURL *easy : m_spare)
+    curl_easy_cleanup(easy);
+  m_spare.clear();
   if (m_multi)
     curl_multi_cleanup(m_multi);
   m_multi = nullptr;
@@ -71,6 +80,22 @@ bool CurlMulti::add(CURL *easy, std::function<void(CURLcode)> done) {
   if (std::exchange(m_due_now, false))
     time_out_due();
   return true;
+}
+
+CURL *CurlMulti::take_easy() {
+  if (m_spare.empty())
+    return curl_easy_init();
+  CURL *easy = m_spare.back();
+  m_spare.pop_back();
+  return easy;
+}
+
+void CurlMulti::give_back(CURL *easy) {
+  if (m_down || m_spare.size() >= spare_limit)
+    return curl_easy_cleanup(easy);
+  // Its options point into the exchange that is ending.
+  curl_easy_reset(easy);
+  m_spare.push_back(easy);
 }
 
 int CurlMulti::on_socket(CURL *, curl_socket_t fd, int what, void *self, void *) {
@@ -98,7 +123,8 @@ void CurlMulti::forget(curl_socket_t fd) {
 
 void CurlMulti::watch(curl_socket_t fd, int what) {
   auto &socket = m_sockets[fd];
-  if (!socket) {
+  bool fresh = !socket;
+  if (fresh) {
     auto made = std::make_shared<Socket>(m_strand, fd);
     asio::error_code ec;
     made->descriptor.assign(fd, ec);
@@ -111,6 +137,8 @@ void CurlMulti::watch(curl_socket_t fd, int what) {
     socket = std::move(made);
   }
   socket->what = what;
+  if (fresh && (what & CURL_POLL_OUT))
+    return m_connecting.push_back(fd);
   arm(socket);
 }
 
@@ -199,6 +227,25 @@ void CurlMulti::act(curl_socket_t fd, int events) {
   int running = 0;
   curl_multi_socket_action(m_multi, fd, events, &running);
   finish_ended();
+  try_connecting();
+}
+
+// Outside curl's own call. Where the connection is not complete yet curl only looks (a poll of
+// no time-out), and the socket is then watched as any other.
+void CurlMulti::try_connecting() {
+  while (!m_connecting.empty() && !m_down) {
+    curl_socket_t fd = m_connecting.back();
+    m_connecting.pop_back();
+    auto it = m_sockets.find(fd);
+    if (it == m_sockets.end())
+      continue;
+    auto socket = it->second;
+    int running = 0;
+    curl_multi_socket_action(m_multi, fd, CURL_CSELECT_OUT, &running);
+    finish_ended();
+    if (auto again = m_sockets.find(fd); again != m_sockets.end() && again->second == socket)
+      arm(socket);
+  }
 }
 
 void CurlMulti::finish_ended() {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace tsl::platform {
 
@@ -33,6 +34,13 @@ public:
   // once it has ended and left the multi handle. False when curl refuses it (`done` is dropped).
   bool add(CURL *easy, std::function<void(CURLcode)> done);
 
+  // An easy handle for a new exchange: one handed back by an earlier exchange, or a new one;
+  // null when curl cannot make one. Making a handle costs more than resetting one, and a reset
+  // keeps no connection: each transfer still opens its own.
+  CURL *take_easy();
+  // A handle no transfer uses any more, kept reset for the next exchange or cleaned up.
+  void give_back(CURL *easy);
+
 private:
   struct Socket;
 
@@ -45,6 +53,7 @@ private:
   void watch(curl_socket_t fd, int what);
   void arm(const std::shared_ptr<Socket> &socket);
   void act(curl_socket_t fd, int events);
+  void try_connecting();
   void finish_ended();
   void arm_timer(std::chrono::steady_clock::time_point at);
   void time_out_due();
@@ -61,7 +70,11 @@ private:
   bool m_adding = false;                                         // inside curl_multi_add_handle
   bool m_due_now = false; // curl asked for a time-out of now while a transfer was added
   std::unordered_map<curl_socket_t, std::shared_ptr<Socket>> m_sockets;
+  // New sockets curl waits to write on, not watched yet: a connection to a near host is often
+  // complete by the time curl asks, so curl looks once more before the event loop waits for it.
+  std::vector<curl_socket_t> m_connecting;
   std::unordered_map<CURL *, std::function<void(CURLcode)>> m_transfers;
+  std::vector<CURL *> m_spare; // reset easy handles, at most spare_limit
   bool m_down = false;
 };
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <utility>
 
 namespace tsl::platform {
 
@@ -45,7 +46,13 @@ public:
 private:
   void hop();
   void hop_ended(CURLcode rc);
-  void end(HttpEnd how) { m_handlers.end(how); }
+  void end(HttpEnd how) {
+    m_handlers.end(how);
+    // Once answered, which need not wait for it; never in the multi handle here, so the next
+    // exchange may take it.
+    if (m_easy)
+      m_multi.give_back(std::exchange(m_easy, nullptr));
+  }
   static size_t on_header(char *data, size_t size, size_t count, void *self);
   static size_t on_body(char *data, size_t size, size_t count, void *self);
   void header_line(std::string_view line);
@@ -85,7 +92,7 @@ void Exchange::begin() {
     if (!http::valid_field_value(value))
       return end({"builder error: invalid HTTP header value"});
   }
-  auto url = http::parse_url(http::trim_url(m_request.url), nullptr);
+  auto url = http::parse_url(http::trim_url(std::move(m_request.url)), nullptr);
   if (!url)
     return end({url.error()});
   m_url = std::move(*url);
@@ -101,10 +108,10 @@ void Exchange::hop() {
   if (now >= m_deadline)
     return end({"operation timed out"});
   if (m_request.https_only && m_url.scheme != "https")
-    return end({"refused: " + m_url.text + " is not an https address"});
+    return end({"refused: " + m_url.text() + " is not an https address"});
   if (m_easy)
     curl_easy_reset(m_easy);
-  else if (!(m_easy = curl_easy_init()))
+  else if (!(m_easy = m_multi.take_easy()))
     return end({"the HTTP client could not be created", true});
   // Rounded up, so that the time-out never ends an exchange before its deadline.
   auto remaining = std::chrono::ceil<std::chrono::milliseconds>(m_deadline - now).count();
@@ -128,7 +135,8 @@ void Exchange::hop() {
   m_error[0] = 0;
 
   CURL *h = m_easy;
-  curl_easy_setopt(h, CURLOPT_URL, m_url.text.c_str());
+  // The parsed address as it is: curl need not parse its text again.
+  curl_easy_setopt(h, CURLOPT_CURLU, m_url.handle.get());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
@@ -174,7 +182,7 @@ size_t Exchange::on_header(char *data, size_t size, size_t count, void *self) {
     exchange.m_head_done = true;
     auto arrived = Clock::now();
     if (is_redirect(exchange.m_status) && exchange.m_location) {
-      auto target = http::resolve_location(*exchange.m_location, exchange.m_url.text);
+      auto target = http::resolve_location(*exchange.m_location, exchange.m_url);
       // A Location that is no URL at all leaves this answer as the final one.
       if (target || target.error().rfind("builder error", 0) != 0) {
         exchange.m_target = std::move(target);
@@ -197,6 +205,7 @@ void Exchange::header_line(std::string_view line) {
     m_status =
         sp == std::string_view::npos ? 0 : std::atol(std::string(line.substr(sp + 1, 3)).c_str());
     m_seen.clear();
+    m_seen.reserve(16); // a head's usual count: the list then grows once at most
     m_location.reset();
     return;
   }
@@ -247,7 +256,7 @@ void Exchange::hop_ended(CURLcode rc) {
   ++m_redirects;
   if (m_status <= 303 && m_method != "GET" && m_method != "HEAD")
     m_method = "GET";
-  if (target->host != m_url.host || target->port != m_url.port) {
+  if (target->host() != m_url.host() || target->port() != m_url.port()) {
     std::erase_if(m_headers, [](const auto &field) {
       auto n = lower(field.first);
       return std::any_of(std::begin(dropped_across_hosts), std::end(dropped_across_hosts),
@@ -257,7 +266,7 @@ void Exchange::hop_ended(CURLcode rc) {
   if (m_url.scheme == "https" && target->scheme == "http")
     m_referer.reset();
   else
-    m_referer = http::referer_of(m_url.text);
+    m_referer = http::referer_of(m_url);
   m_url = std::move(*target);
   hop();
 }
@@ -278,9 +287,11 @@ void http_exchange(asio::io_context &io, HttpRequest request,
     std::optional<std::string> content_type;
     std::string body;
     HttpOutcome outcome;
+    std::function<void(Result<HttpOutcome>)> done;
   };
   auto g = std::make_shared<Gathered>();
   g->start = request.start;
+  g->done = std::move(done);
   HttpHandlers handlers;
   handlers.head = [g](const HttpHead &head) {
     g->head = true;
@@ -291,8 +302,10 @@ void http_exchange(asio::io_context &io, HttpRequest request,
         g->content_type = value;
   };
   handlers.body = [g](std::string_view bytes) { g->body.append(bytes); };
-  handlers.end = [g, done = std::move(done)](const HttpEnd &how) {
+  // Each handler holds no more than the shared record, which needs no allocation of its own.
+  handlers.end = [g](const HttpEnd &how) {
     auto &outcome = g->outcome;
+    auto done = std::move(g->done);
     if (how.unbuilt)
       return done(fail(how.error.value_or("")));
     if (!g->head) {

@@ -10,18 +10,14 @@ namespace tsl::platform::http {
 
 namespace {
 
-struct CurlUrl {
-  CURLU *h = curl_url();
-  ~CurlUrl() { curl_url_cleanup(h); }
-  std::string get(CURLUPart part, unsigned flags = 0) const {
-    char *out = nullptr;
-    if (curl_url_get(h, part, &out, flags) != CURLUE_OK)
-      return {};
-    std::string s = out;
-    curl_free(out);
-    return s;
-  }
-};
+std::string part_of(CURLU *h, CURLUPart part, unsigned flags = 0) {
+  char *out = nullptr;
+  if (curl_url_get(h, part, &out, flags) != CURLUE_OK)
+    return {};
+  std::string s = out;
+  curl_free(out);
+  return s;
+}
 
 std::string base64(std::string_view bytes) {
   static constexpr char digits[] =
@@ -66,70 +62,71 @@ bool valid_field_value(const std::string &value) {
   });
 }
 
-std::string trim_url(const std::string &url) {
+std::string trim_url(std::string url) {
   std::size_t a = 0, b = url.size();
   while (a < b && static_cast<unsigned char>(url[a]) <= 0x20)
     ++a;
   while (b > a && static_cast<unsigned char>(url[b - 1]) <= 0x20)
     --b;
-  return url.substr(a, b - a);
+  url.erase(b);
+  url.erase(0, a);
+  return url;
 }
 
-Result<Url> parse_url(const std::string &text, const std::string *base) {
-  CurlUrl u;
-  if (!u.h)
+std::string Url::text() const { return part_of(handle.get(), CURLUPART_URL); }
+std::string Url::host() const { return lower(part_of(handle.get(), CURLUPART_HOST)); }
+std::string Url::port() const { return part_of(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT); }
+
+Result<Url> parse_url(const std::string &text, const Url *base) {
+  Url url{UrlHandle(base ? curl_url_dup(base->handle.get()) : curl_url()), {}};
+  if (!url.handle)
     return fail("out of memory");
-  if (base)
-    curl_url_set(u.h, CURLUPART_URL, base->c_str(), 0);
-  if (auto rc = curl_url_set(u.h, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME);
+  if (auto rc =
+          curl_url_set(url.handle.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME);
       rc != CURLUE_OK)
     return fail(std::string("builder error: ") + curl_url_strerror(rc));
-  Url url{u.get(CURLUPART_URL), lower(u.get(CURLUPART_SCHEME)), lower(u.get(CURLUPART_HOST)),
-          u.get(CURLUPART_PORT, CURLU_DEFAULT_PORT)};
+  url.scheme = lower(part_of(url.handle.get(), CURLUPART_SCHEME));
   if (url.scheme != "http" && url.scheme != "https")
     return fail("URL scheme is not allowed: " + url.scheme);
   return url;
 }
 
 // An empty reference would become the root in curl's hands.
-Result<Url> resolve_location(const std::string &location, const std::string &current) {
+Result<Url> resolve_location(const std::string &location, const Url &current) {
   std::string reference = trim_url(location);
   if (!reference.empty())
     return parse_url(reference, &current);
-  CurlUrl u;
-  curl_url_set(u.h, CURLUPART_URL, current.c_str(), 0);
-  curl_url_set(u.h, CURLUPART_FRAGMENT, nullptr, 0);
-  return parse_url(u.get(CURLUPART_URL), nullptr);
+  Url same{UrlHandle(curl_url_dup(current.handle.get())), current.scheme};
+  if (!same.handle)
+    return fail("out of memory");
+  curl_url_set(same.handle.get(), CURLUPART_FRAGMENT, nullptr, 0);
+  return same;
 }
 
 std::optional<std::string> take_user_information(Url &url) {
-  if (url.text.find('@') == std::string::npos)
-    return std::nullopt;
-  CurlUrl u;
-  curl_url_set(u.h, CURLUPART_URL, url.text.c_str(), 0);
+  CURLU *h = url.handle.get();
   char *user = nullptr, *password = nullptr;
-  bool has_user = curl_url_get(u.h, CURLUPART_USER, &user, CURLU_URLDECODE) == CURLUE_OK;
-  bool has_password =
-      curl_url_get(u.h, CURLUPART_PASSWORD, &password, CURLU_URLDECODE) == CURLUE_OK;
+  bool has_user = curl_url_get(h, CURLUPART_USER, &user, CURLU_URLDECODE) == CURLUE_OK;
+  bool has_password = curl_url_get(h, CURLUPART_PASSWORD, &password, CURLU_URLDECODE) == CURLUE_OK;
   std::string credentials =
       std::string(has_user ? user : "") + ":" + (has_password ? password : "");
   curl_free(user);
   curl_free(password);
   if (credentials == ":" && !has_password)
     return std::nullopt;
-  curl_url_set(u.h, CURLUPART_USER, nullptr, 0);
-  curl_url_set(u.h, CURLUPART_PASSWORD, nullptr, 0);
-  url.text = u.get(CURLUPART_URL);
+  curl_url_set(h, CURLUPART_USER, nullptr, 0);
+  curl_url_set(h, CURLUPART_PASSWORD, nullptr, 0);
   return "Basic " + base64(credentials);
 }
 
-std::string referer_of(const std::string &text) {
-  CurlUrl u;
-  curl_url_set(u.h, CURLUPART_URL, text.c_str(), 0);
-  curl_url_set(u.h, CURLUPART_USER, nullptr, 0);
-  curl_url_set(u.h, CURLUPART_PASSWORD, nullptr, 0);
-  curl_url_set(u.h, CURLUPART_FRAGMENT, nullptr, 0);
-  return u.get(CURLUPART_URL);
+std::string referer_of(const Url &url) {
+  UrlHandle copy(curl_url_dup(url.handle.get()));
+  if (!copy)
+    return {};
+  curl_url_set(copy.get(), CURLUPART_USER, nullptr, 0);
+  curl_url_set(copy.get(), CURLUPART_PASSWORD, nullptr, 0);
+  curl_url_set(copy.get(), CURLUPART_FRAGMENT, nullptr, 0);
+  return part_of(copy.get(), CURLUPART_URL);
 }
 
 } // namespace tsl::platform::http

@@ -4,6 +4,7 @@
 #include "desktop/config.h"
 #include "desktop/embedded_pages.h"
 #include "desktop/invoke_key.h"
+#include "desktop/render_policy.h"
 #include "desktop/window_state_file.h"
 #include "support/temp_dir.h"
 
@@ -23,6 +24,17 @@ namespace {
 std::string read(const std::filesystem::path &p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(RenderPolicy, OnlyARenderNodeTellsOfAGpu) {
+  TempDir dir;
+  const std::filesystem::path devices = dir.path() / "dri";
+  EXPECT_FALSE(has_gpu_render_node(devices)); // no such directory
+  std::filesystem::create_directories(devices / "by-path");
+  std::ofstream(devices / "card0");
+  EXPECT_FALSE(has_gpu_render_node(devices)); // a display device alone renders nothing here
+  std::ofstream(devices / "renderD128");
+  EXPECT_TRUE(has_gpu_render_node(devices));
 }
 
 TEST(InvokeKey, Z85AndTwentyCharactersNewEachTime) {

@@ -193,6 +193,37 @@ TEST_F(DashboardEditing, ARubberBandSelectsTwoThatThenMoveTogether) {
   EXPECT_EQ(wait_stored("w2", {200, 40, {}, {}}), (Geometry{200, 40, 100, 60}));
 }
 
+TEST_F(DashboardEditing, AMovingGroupIsDrawnWhereItWillBeStored) {
+  page->set_edit_mode(true);
+  x_drag(canvas_point(20, 20), canvas_point(320, 120));
+  ASSERT_TRUE(
+      page->wait_for("Array.from(document.querySelectorAll('.widget.mouse-selected'), (w) => "
+                     "w.dataset.widgetId).join() === 'w1,w2'"));
+  auto w1 = page->rect("[data-widget-id='w1']");
+  auto from = centre_of("w2");
+  // w2 goes from (200, 40) by (-173, 27) to (20, 60) on the grid of 20; w1, from (40, 40), to
+  // (-140, 60) snapped, kept at 0.
+  RootPoint to{from.x - 173, from.y + 27};
+  x_press(from.x, from.y);
+  for (int step = 1; step <= 10; ++step)
+    x_move(from.x + (to.x - from.x) * step / 10, from.y + (to.y - from.y) * step / 10);
+  // The group follows at most every 32 ms: a pointer nudge that the grid absorbs brings it up.
+  int nudge = 0;
+  EXPECT_TRUE(poll([&] {
+    x_move(to.x + (++nudge % 2), to.y);
+    auto drawn = page->rect("[data-widget-id='w1']");
+    return drawn.x - w1.x == -40 && drawn.y - w1.y == 20;
+  })) << "w1 drawn "
+      << page->rect("[data-widget-id='w1']").x - w1.x << ", "
+      << page->rect("[data-widget-id='w1']").y - w1.y;
+  x_release();
+  EXPECT_EQ(wait_stored("w1", {0, 60, {}, {}}), (Geometry{0, 60, 100, 60}));
+  EXPECT_EQ(wait_stored("w2", {20, 60, {}, {}}), (Geometry{20, 60, 100, 60}));
+  auto after = page->rect("[data-widget-id='w1']");
+  EXPECT_EQ(after.x - w1.x, -40);
+  EXPECT_EQ(after.y - w1.y, 20);
+}
+
 TEST_F(DashboardEditing, ACornerResizeStopsAtTheMinimumOnTheGridAndUndoes) {
   page->set_edit_mode(true);
   auto w1 = centre_of("w1");

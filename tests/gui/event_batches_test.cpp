@@ -38,7 +38,7 @@ TEST(PageEvents, AFloodArrivesWholeAndInOrderInAFewEvaluations) {
   ASSERT_EQ(run_js(*main, record_burst), "true");
 
   // From the main thread without a turn of its loop in between: all but the first pile up.
-  const int count = 3000;
+  const int count = 10000;
   const std::string pad(100, 'x');
   for (int n = 0; n < count; ++n)
     ASSERT_TRUE(
@@ -47,13 +47,58 @@ TEST(PageEvents, AFloodArrivesWholeAndInOrderInAFewEvaluations) {
   EXPECT_EQ(run_js(*main, "return __got.every((n, i) => n === i);"), "true");
   auto turns = json::parse(run_js(*main, "return __turns;").value_or("0"), json::Mode::Arguments);
   ASSERT_TRUE(turns);
-  // The first alone, then the rest in pieces of at most 256 KiB of script (about 0.5 MB here).
+  // The first alone, then the rest in pieces of at most 1 MiB of JSON (about 1.4 MB here).
   EXPECT_GE(turns->as_double(), 3);
   EXPECT_LE(turns->as_double(), 6);
 
   // The flow goes on after the flood.
-  ASSERT_TRUE(app->emit("burst-test", R"({"n": 3000})"));
-  EXPECT_TRUE(poll([&] { return run_js(*main, "return __got.at(-1);") == "3000"; }));
+  ASSERT_TRUE(app->emit("burst-test", R"({"n": 10000})"));
+  EXPECT_TRUE(poll([&] { return run_js(*main, "return __got.at(-1);") == "10000"; }));
+}
+
+// Counts the page's frames and notes the frame each event came in; every 2,000th event keeps the
+// page busy for longer than a frame.
+const char *record_frames = R"(
+  window.__frames = 0;
+  window.__frameOf = [];
+  const count = () => { __frames++; requestAnimationFrame(count); };
+  requestAnimationFrame(count);
+  await window.__TESSALINE__.listen("busy-test", (payload) => {
+    __frameOf.push(__frames);
+    if (payload.n % 2000 === 0) for (const end = performance.now() + 80; performance.now() < end; );
+  });
+  return true;)";
+
+TEST(PageEvents, APageBusyWithAFloodStillDrawsBetweenItsEvents) {
+  PrivateHome home;
+  std::filesystem::create_directories(home.data_dir());
+  std::ofstream(home.data_dir() / "preferences.json")
+      << R"({"firstLaunch": false, "checkForUpdatesAutomatically": false, )"
+         R"("anchor": {"show": false}})";
+  auto app = start_app();
+  auto *main = app->desktop_window("main");
+  ASSERT_TRUE(main && wait_for_page(*main));
+  ASSERT_EQ(run_js(*main, record_frames), "true");
+
+  // Once the page draws steadily (its first frames may take long), a flood that piles up into a
+  // few deliveries.
+  ASSERT_TRUE(poll([&] { return run_js(*main, "return __frames > 30;") == "true"; }));
+  const int count = 20000;
+  const std::string pad(100, 'x');
+  for (int n = 0; n < count; ++n)
+    ASSERT_TRUE(
+        app->emit("busy-test", R"({"n": )" + std::to_string(n) + R"(, "pad": ")" + pad + R"("})"));
+  ASSERT_TRUE(
+      poll([&] { return run_js(*main, "return __frameOf.length;") == std::to_string(count); }));
+  // After each busy event the next one waits for a frame, also within one delivery.
+  EXPECT_EQ(run_js(*main, R"(
+    const late = [];
+    for (let n = 2000; n < __frameOf.length - 1; n += 2000)
+      if (__frameOf[n + 1] <= __frameOf[n]) late.push(n);
+    return late.join(",") || "none";)"),
+            "\"none\"");
+  // Without such a wait everything goes on at once.
+  EXPECT_EQ(run_js(*main, "return __frameOf[2] === __frameOf[1];"), "true");
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 import { Terminal } from "@xterm/xterm";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
-import { connectTerminal, openTerminalLink } from "./terminalConnection";
+import { connectTerminal, openTerminalLink, OUTPUT_WRITE_INTERVAL_MS } from "./terminalConnection";
 
 const SESSION = "0b7c4c53-6a0e-4d43-9a51-2f1f1f1f1f1f";
 const EVENT = `terminal-output-${SESSION}`;
@@ -13,8 +13,12 @@ describe("terminal connection", () => {
   let term: Terminal;
   let disconnect: () => void;
 
+  // Output waits for a frame of the page at least the write interval after the last write, then
+  // for the emulator to parse it.
   const flush = async () => {
     for (let i = 0; i < 5; i++) await Promise.resolve();
+    await new Promise((done) => setTimeout(done, OUTPUT_WRITE_INTERVAL_MS));
+    await new Promise<void>((done) => requestAnimationFrame(() => done()));
     await new Promise<void>((done) => term.write("", done));
   };
   const rows = () => {

@@ -3,7 +3,8 @@
 import { errorText, invoke, listen, terminalOutputEvent } from "@/bridge";
 import type { TerminalOutput } from "@/types/results";
 import { createLineEditor, REVERSE_WRAPAROUND_ON, type LineEditor } from "./lineEditor";
-import { keptLineFeeds, setsTerminalModes, withoutUnseenLines } from "./unseenLines";
+import { createPendingOutput } from "./pendingOutput";
+import { keptLineFeeds, setsTerminalModes } from "./unseenLines";
 
 const RED = "\x1b[31m";
 const GREEN = "\x1b[32m";
@@ -11,7 +12,8 @@ const RESET = "\x1b[0m";
 
 /** What the connection needs of the terminal emulator. */
 export interface TerminalScreen {
-  write(data: string): void;
+  /** Queues the data; `parsed` is called once the emulator has taken it in. */
+  write(data: string, parsed?: () => void): void;
   onData(handler: (data: string) => void): { dispose(): void };
   readonly rows: number;
   readonly options: { readonly scrollback?: number };
@@ -19,6 +21,12 @@ export interface TerminalScreen {
 
 /** The emulator's history when its options name none. */
 const DEFAULT_SCROLLBACK = 1000;
+
+/**
+ * The least time between two writes of output. Each write under a flood costs the emulator a
+ * screen and a history of lines to parse and a redraw; twenty a second still look live.
+ */
+export const OUTPUT_WRITE_INTERVAL_MS = 50;
 
 export interface ConnectionServices {
   invoke: typeof invoke;
@@ -66,28 +74,42 @@ export function connectTerminal(
     });
   }
 
-  // Output that comes in one turn of the page (the native side sends what piled up while the
-  // page was busy in one evaluation) goes to the terminal as one write: the emulator's cost per
-  // write would otherwise be paid for every read of 1 KiB. Of a long write, the lines that would
-  // scroll out of the history unseen are left out, until the shell sends an escape sequence.
-  let shown = "";
+  // Output is only queued as it comes, and taken in once per frame of the page: a flood of
+  // output then costs the emulator one write per frame, of only the lines it can show (until the
+  // shell sends an escape sequence), and the page keeps drawing. A write the emulator has not
+  // parsed yet holds up the next frame's.
+  const pending = createPendingOutput(() =>
+    keptLineFeeds(screen.rows, screen.options.scrollback ?? DEFAULT_SCROLLBACK),
+  );
   let plain = true;
-  function flushOutput(): void {
-    if (!shown || !connected) return void (shown = "");
-    const text = shown;
-    shown = "";
-    const kept = keptLineFeeds(screen.rows, screen.options.scrollback ?? DEFAULT_SCROLLBACK);
-    screen.write(plain ? withoutUnseenLines(text, kept) : text);
+  let frameAsked = false;
+  let parsing = 0;
+  let lastWrite = 0;
+  function writeOutput(): void {
+    if (pending.empty || !connected) return;
+    parsing++;
+    screen.write(pending.take(), () => {
+      parsing--;
+      askFrame();
+    });
   }
-  function show(text: string): void {
-    if (!shown) queueMicrotask(flushOutput);
-    shown += text;
+  function askFrame(): void {
+    if (frameAsked || pending.empty || !connected) return;
+    frameAsked = true;
+    requestAnimationFrame(() => {
+      frameAsked = false;
+      if (parsing > 0) return;
+      if (performance.now() - lastWrite < OUTPUT_WRITE_INTERVAL_MS) return askFrame();
+      lastWrite = performance.now();
+      writeOutput();
+    });
   }
 
   screen.write(REVERSE_WRAPAROUND_ON);
   const input = screen.onData((data) => {
     const { echo, sends } = editor.input(data);
-    flushOutput();
+    // The output that came before the key goes before its echo.
+    writeOutput();
     if (echo) screen.write(echo);
     sends.forEach(send);
   });
@@ -96,7 +118,8 @@ export function connectTerminal(
     .listen(terminalOutputEvent(sessionId), (payload) => {
       if (!connected) return;
       if (plain && "data" in payload && setsTerminalModes(payload.data)) plain = false;
-      show(renderOutput(editor, payload));
+      pending.add(renderOutput(editor, payload), plain);
+      askFrame();
     })
     .then(
       (stop) => {

@@ -129,6 +129,17 @@ describe("widget execution in an in-app terminal", () => {
     expect(s.logs().at(-1)).toBe("info: Process exited with code 1 (failed)");
   });
 
+  it.each([0, ""])("with no limit (%j) keeps every piece in arrival order", async (limit) => {
+    const s = setup(widget(), limit);
+    await s.exec.executeWidgetInTerminal("w");
+    for (let i = 0; i < 3000; i++) send({ type: "stdout", data: `${i}\r\n` });
+    send({ type: "stderr", data: "bad" });
+    const all = [...Array(3000).keys()].map((i) => `${i}\r\n`).join("\n") + "\nstderr: bad";
+    expect(s.entry().result).toBe(all);
+    send({ type: "exit", code: 0, success: true });
+    expect(s.entry().result).toBe(`${all}\n\nProcess exited with code 0`);
+  });
+
   it("an exit with code 0 reads without the failure mark; an error event ends with its message", async () => {
     const s = setup();
     await s.exec.executeWidgetInTerminal("w");

@@ -24,18 +24,24 @@ export async function runInTerminal(
   const sessionId = s.terminals.openTerminal(widget.id, name);
   const started = Date.now();
   let pieces: string[] = [];
+  // The pieces joined with line feeds.
+  let text = "";
   // The history entry, once made; an end that arrives before it is applied when it is made.
   const run: { entryId?: string; ending?: HistoryChanges } = {};
   let unlisten: (() => void) | undefined;
 
-  // Concatenation rather than join: the engine keeps the pieces as a rope until the text is read,
-  // and a streamed run builds this text anew for every read of output.
-  const joined = () => pieces.reduce((all, piece, i) => (i ? all + "\n" + piece : piece), "");
+  // The text grows by concatenation, which the engine keeps as a rope until the text is read:
+  // with no limit the entry holds all of the output, and a streamed run changes it for every read
+  // of output. A limited text is made anew from its few pieces, the same way.
   function addPiece(piece: string): void {
     pieces.push(piece);
+    text = pieces.length > 1 ? text + "\n" + piece : piece;
     const n = lineLimit(s.maxOutputLines());
-    if (n > 0 && pieces.length > n) pieces = pieces.slice(-n);
-    if (run.entryId) s.history.deferHistoryUpdate(run.entryId, { result: joined() });
+    if (n > 0 && pieces.length > n) {
+      pieces = pieces.slice(-n);
+      text = pieces.reduce((all, p, i) => (i ? all + "\n" + p : p), "");
+    }
+    if (run.entryId) s.history.deferHistoryUpdate(run.entryId, { result: text });
   }
   function end(changes: HistoryChanges): void {
     unlisten?.();
@@ -54,11 +60,11 @@ export async function runInTerminal(
         addPiece(`stderr: ${payload.data}`);
         break;
       case "exit": {
-        const text = `Process exited with code ${payload.code}${payload.success ? "" : " (failed)"}`;
-        log.addInfoLog(text, name);
+        const line = `Process exited with code ${payload.code}${payload.success ? "" : " (failed)"}`;
+        log.addInfoLog(line, name);
         end({
           success: payload.success,
-          result: `${joined()}\n\n${text}`,
+          result: `${text}\n\n${line}`,
           duration: Date.now() - started,
         });
         break;

@@ -1,5 +1,6 @@
 import { Terminal } from "@xterm/xterm";
 import { describe, expect, it } from "vitest";
+import { createPendingOutput } from "./pendingOutput";
 import { keptLineFeeds, setsTerminalModes, withoutUnseenLines } from "./unseenLines";
 
 const COLS = 20;
@@ -89,5 +90,68 @@ describe("lines the terminal would never show", () => {
     ["ünïcödé ✓ 漢字", false],
   ])("tells output that can set the terminal's modes: %j", (data, sets) => {
     expect(setsTerminalModes(data)).toBe(sets);
+  });
+});
+
+describe("output pending for the next write", () => {
+  const chunked = (text: string, size: number) => {
+    const out: string[] = [];
+    for (let i = 0; i < text.length; i += size) out.push(text.slice(i, i + size));
+    return out;
+  };
+  const flood = lines(1, 16000);
+
+  it.each([
+    ["a flood of plain lines in reads of 1 KiB", "", chunked(flood, 1024), true],
+    ["after a prompt, in uneven reads", "$ seq", chunked(flood, 777), true],
+    ["long lines that wrap", "", chunked(lines(1, 3000, 45), 1024), true],
+    [
+      "red error output in the middle and at the end",
+      "",
+      [
+        ...chunked(lines(1, 9000), 1024),
+        `${RED}e1\r\n${RESET}`,
+        ...chunked(lines(9001, 16000), 1024),
+        `${RED}e2${RESET}`,
+      ],
+      true,
+    ],
+    [
+      "a bell among the lines",
+      "",
+      [...chunked(lines(1, 9000), 1024), "\x07", ...chunked(lines(9001, 16000), 1024)],
+      true,
+    ],
+    ["a session that has set a mode: all of it", "", chunked(flood, 1024), false],
+  ])("leaves the terminal as all of it would: %s", async (_name, before, chunks, trimmable) => {
+    const pending = createPendingOutput(() => KEPT);
+    expect(pending.empty).toBe(true);
+    for (const chunk of chunks) pending.add(chunk, trimmable);
+    expect(pending.empty).toBe(false);
+    const text = pending.take();
+    expect(pending.empty).toBe(true);
+    const all = chunks.join("");
+    if (trimmable) expect(text.length).toBeLessThan(all.length);
+    else expect(text).toBe(all);
+    expect(await held(before, text)).toEqual(await held(before, all));
+  });
+
+  it("keeps enough for a terminal that grows before the write", async () => {
+    let rows = ROWS;
+    const pending = createPendingOutput(() => keptLineFeeds(rows, SCROLLBACK));
+    for (const chunk of chunked(flood, 1024)) pending.add(chunk, true);
+    rows = ROWS + 20;
+    const text = pending.take();
+    expect(text).toBe(withoutUnseenLines(flood, keptLineFeeds(rows, SCROLLBACK)));
+  });
+
+  it("starts afresh after a write", () => {
+    const pending = createPendingOutput(() => KEPT);
+    pending.add("\x1b[2J", false);
+    expect(pending.take()).toBe("\x1b[2J");
+    pending.add("", true);
+    expect(pending.empty).toBe(true);
+    for (const chunk of chunked(flood, 1024)) pending.add(chunk, true);
+    expect(pending.take()).toBe(withoutUnseenLines(flood, KEPT));
   });
 });

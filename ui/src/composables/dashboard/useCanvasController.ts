@@ -21,6 +21,7 @@ import { useUndoRedo, type UndoRedo } from "./useUndoRedo";
 import { useWidgetClipboard, type Notify } from "./useWidgetClipboard";
 import { useWidgetCreation } from "./useWidgetCreation";
 import { useWidgetResize } from "./useWidgetResize";
+import { widgetShifter } from "./widgetShifter";
 import { useZOrder } from "./zOrder";
 
 export interface CanvasControllerInput {
@@ -51,6 +52,7 @@ export function useCanvasController(input: CanvasControllerInput) {
   const groupDrag = useGroupDrag({
     store,
     snapGrid: () => snapGridOf(layoutControls.layout.value),
+    drawShifts: widgetShifter(() => input.canvasElement.value),
   });
   const resize = useWidgetResize(store);
   const zOrder = useZOrder(store);

@@ -31,11 +31,18 @@ async function setUp(grid: number | null) {
   // A load clears the flags; the group is selected afterwards, as by a click or a rubber band.
   for (const w of loaded.store.activeWorkspace.value!.widgets) w.selected = w.id !== "idle";
   let clock = 1000;
-  const drag = useGroupDrag({ store: loaded.store, snapGrid: () => grid, now: () => clock });
+  // What the canvas draws: the shift of each other member from its stored place.
+  let drawn: Record<string, Point> | null = null;
+  const drag = useGroupDrag({
+    store: loaded.store,
+    snapGrid: () => grid,
+    now: () => clock,
+    drawShifts: (shifts) => (drawn = shifts && Object.fromEntries(shifts)),
+  });
   const at = (t: number) => (clock = t);
   const positions = () =>
     Object.fromEntries(loaded.store.activeWorkspace.value!.widgets.map((w) => [w.id, w.position]));
-  return { ...loaded, drag, at, positions };
+  return { ...loaded, drag, at, positions, drawn: () => drawn };
 }
 
 describe("group drag", () => {
@@ -49,46 +56,52 @@ describe("group drag", () => {
     {
       name: "snapped: the group ends moved by the lead's real, clamped displacement",
       grid: 20,
-      during: { b: { x: 240, y: 120 }, c: { x: 40, y: 320 } },
+      during: { b: { x: 40, y: 20 }, c: { x: 40, y: 20 } },
       end: { a: { x: 180, y: 0 }, b: { x: 280, y: 0 }, c: { x: 80, y: 200 } },
     },
     {
       name: "unsnapped: the same shape, exact units",
       grid: null,
-      during: { b: { x: 247, y: 118 }, c: { x: 47, y: 318 } },
+      during: { b: { x: 47, y: 18 }, c: { x: 47, y: 18 } },
       end: { a: { x: 175, y: 0 }, b: { x: 275, y: 0 }, c: { x: 75, y: 200 } },
     },
   ])("$name", async ({ grid, during, end }) => {
-    const { drag, at, positions, saved, lastSavedWidget } = await setUp(grid);
+    const { drag, at, positions, drawn, saved, lastSavedWidget } = await setUp(grid);
     const start = { x: 100, y: 100 };
     drag.beginGroupDrag("a");
     at(1000);
     await move(drag, "a", start, { x: 3, y: 0 }, grid); // under the threshold: saved at once
     at(1010);
     await move(drag, "a", start, { x: 30, y: 10 }, grid); // group update dropped: too soon
-    expect(positions().b).toEqual({ x: 200, y: 100 });
+    expect(drawn()).toBeNull();
     at(1040);
     await move(drag, "a", start, { x: 47, y: 18 }, grid); // the group follows from here
-    expect(positions()).toMatchObject(during);
+    // Drawn shifted from their stored places, which move at the end only.
+    const stored = { b: { x: 200, y: 100 }, c: { x: 0, y: 300 } };
+    expect(drawn()).toEqual(during);
+    expect(positions()).toMatchObject(stored);
     const savesDuring = saved().length;
     expect(savesDuring).toBe(3);
     at(1050);
     await move(drag, "a", start, { x: 75, y: -130 }, grid); // dropped again: the group trails
-    expect(positions()).toMatchObject(during);
+    expect(drawn()).toEqual(during);
+    expect(positions()).toMatchObject(stored);
     expect(saved()).toHaveLength(savesDuring);
 
     await drag.clearGroupDragPositions();
+    expect(drawn()).toBeNull();
     expect(positions()).toMatchObject({ ...end, idle: { x: 500, y: 500 } });
     expect(saved()).toHaveLength(savesDuring + 3);
     for (const id of ["a", "b", "c"] as const)
       expect(lastSavedWidget(id)!.position).toEqual(end[id]);
   });
 
-  it("keeps the group's followers at 0 or above at the end", async () => {
-    const { drag, at, positions } = await setUp(null);
+  it("keeps the group's followers at 0 or above, drawn and at the end", async () => {
+    const { drag, at, positions, drawn } = await setUp(null);
     drag.beginGroupDrag("b");
     at(2000);
     await move(drag, "b", { x: 200, y: 100 }, { x: -150, y: 10 }, null);
+    expect(drawn()).toEqual({ a: { x: -100, y: 10 }, c: { x: 0, y: 10 } });
     await drag.clearGroupDragPositions();
     expect(positions()).toMatchObject({
       a: { x: 0, y: 110 },

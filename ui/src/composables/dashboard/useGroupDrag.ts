@@ -1,12 +1,16 @@
 // Moving one widget or the selected group. The dragged widget reports every pointer move; the
 // other members follow at most every 32 ms while the drag runs, and at its end each takes its
 // start position plus the dragged widget's real displacement, so the group keeps its shape.
+// While the group moves, the others keep their stored positions and are drawn shifted to where
+// they would be (`drawShifts`): a follow-up step then touches the drawing of the members alone,
+// not the page's state of every widget.
 // Past the first 4 units nothing is saved until the mouse is released; then each moved widget
 // is saved once.
 import { ref, type Ref } from "vue";
 import type { WorkspacesStore } from "@/stores/workspaces";
 import type { Widget } from "@/types/records";
 import { snapIf, type Point } from "./canvasGeometry";
+import type { DrawShifts } from "./widgetShifter";
 
 export const GROUP_DRAG_THRESHOLD = 4;
 export const GROUP_UPDATE_MS = 32;
@@ -16,6 +20,8 @@ export interface GroupDragInput {
   /** The grid to snap to, or null. */
   snapGrid(): number | null;
   now?: () => number;
+  /** Draws each other member shifted by its offset from its stored place; null: as stored. */
+  drawShifts?: DrawShifts;
 }
 
 export interface GroupDrag {
@@ -33,6 +39,7 @@ export function useGroupDrag({
   store,
   snapGrid,
   now = () => Date.now(),
+  drawShifts = () => {},
 }: GroupDragInput): GroupDrag {
   const isDraggingWidgets = ref(false);
   const groupDragInitialPositions = new Map<string, Point>();
@@ -81,15 +88,20 @@ export function useGroupDrag({
     if (groupDragInitialPositions.size === 0) {
       for (const widget of others) groupDragInitialPositions.set(widget.id, { ...widget.position });
     }
+    const shifts = new Map<string, Point>();
     for (const widget of others) {
       const start = groupDragInitialPositions.get(widget.id);
-      if (start) widget.position = place(start, deltaX, deltaY);
+      if (!start) continue;
+      const to = place(start, deltaX, deltaY);
+      shifts.set(widget.id, { x: to.x - start.x, y: to.y - start.y });
     }
+    drawShifts(shifts);
   }
 
   async function clearGroupDragPositions(): Promise<void> {
     const wasDragging = isDraggingWidgets.value;
     isDraggingWidgets.value = false;
+    if (wasDragging) drawShifts(null);
     const lead = dragged && find(dragged.id);
     if (wasDragging && dragged && lead) {
       // The followers trail by up to one update interval; they end where the lead really went.

@@ -1,0 +1,146 @@
+// The canvas's shadow pictures (see shadowSlices.ts): one per look and corner radius in use,
+// drawn from the theme's current `--shadow-md` and anew when the theme or colour scheme changes.
+// Until a picture is ready, and where a page cannot draw one, widgets keep their box shadow.
+import { onBeforeUnmount, shallowRef, type InjectionKey } from "vue";
+import { parseShadows, shadowSlices, type ShadowLayer, type ShadowSlices } from "./shadowSlices";
+
+export interface ShadowImage {
+  url: string;
+  slices: ShadowSlices;
+  /** Picture pixels per CSS pixel. */
+  scale: number;
+}
+
+/** The picture of the widget's shadow, plain or selected, for a corner radius, or null (then
+ * the box shadow). */
+export type ShadowLookup = (radius: number, selected: boolean) => ShadowImage | null;
+export const WIDGET_SHADOW_KEY: InjectionKey<ShadowLookup> = Symbol("widgetShadow");
+
+async function drawShadow(
+  layers: ShadowLayer[],
+  radius: number,
+  scale: number,
+): Promise<ShadowImage | null> {
+  if (typeof OffscreenCanvas !== "function") return null;
+  const slices = shadowSlices(layers, radius);
+  const canvas = new OffscreenCanvas(slices.size * scale, slices.size * scale);
+  const g = canvas.getContext("2d");
+  if (!g || typeof g.roundRect !== "function") return null;
+  g.scale(scale, scale);
+  const box = slices.size - 2 * slices.outset;
+  // Each shape is drawn far off the picture; only its shadow, moved back, lands on it.
+  const far = 4 * slices.size;
+  for (const { colour, x, y, blur, spread } of [...layers].reverse()) {
+    g.save();
+    g.shadowColor = colour;
+    g.shadowBlur = blur * scale;
+    g.shadowOffsetX = (x + far) * scale;
+    g.shadowOffsetY = y * scale;
+    g.fillStyle = "#000";
+    g.beginPath();
+    const at = slices.outset - spread;
+    g.roundRect(at - far, at, box + 2 * spread, box + 2 * spread, Math.max(0, radius + spread));
+    g.fill();
+    g.restore();
+  }
+  // A box shadow is never drawn under its box.
+  g.globalCompositeOperation = "destination-out";
+  g.beginPath();
+  g.roundRect(slices.outset, slices.outset, box, box, radius);
+  g.fill();
+  const blob = await canvas.convertToBlob();
+  return { url: URL.createObjectURL(blob), slices, scale };
+}
+
+/** The widget's box shadows that have pictures: the plain one and the rubber band's selected
+ * look (its glow over the plain shadow). */
+export const PLAIN_SHADOW = "var(--shadow-md)";
+export const SELECTED_SHADOW = "0 0 12px #3b82f680, var(--shadow-md)";
+
+interface ShadowSet {
+  lookup(radius: number): ShadowImage | null;
+  read(): void;
+  dispose(): void;
+}
+
+function shadowSet(boxShadow: string): ShadowSet {
+  const images = shallowRef(new Map<number, ShadowImage | null>());
+  const pending = new Set<number>();
+  let generation = 0;
+  let layers: ShadowLayer[] | null = null;
+  let source = "";
+
+  const probe = document.createElement("div");
+  probe.style.cssText = `position: absolute; visibility: hidden; box-shadow: ${boxShadow}`;
+  document.body.appendChild(probe);
+
+  function forget(): void {
+    for (const image of images.value.values()) if (image) URL.revokeObjectURL(image.url);
+    images.value = new Map();
+    pending.clear();
+    generation += 1;
+  }
+
+  function read(): void {
+    const value = getComputedStyle(probe).boxShadow;
+    if (value === source) return;
+    source = value;
+    layers = parseShadows(value);
+    forget();
+  }
+
+  function lookup(radius: number): ShadowImage | null {
+    const known = images.value.get(radius);
+    if (known !== undefined) return known;
+    if (layers && !pending.has(radius)) {
+      pending.add(radius);
+      const started = generation;
+      const scale = Math.max(1, Math.ceil(window.devicePixelRatio || 1));
+      void drawShadow(layers, radius, scale)
+        .catch(() => null)
+        .then((image) => {
+          if (started !== generation) {
+            if (image) URL.revokeObjectURL(image.url);
+            return;
+          }
+          images.value = new Map(images.value).set(radius, image);
+        });
+    }
+    return null;
+  }
+
+  read();
+  return {
+    lookup,
+    read,
+    dispose: () => {
+      probe.remove();
+      forget();
+    },
+  };
+}
+
+export function useWidgetShadows(): ShadowLookup {
+  const plain = shadowSet(PLAIN_SHADOW);
+  const selected = shadowSet(SELECTED_SHADOW);
+  const read = () => {
+    plain.read();
+    selected.read();
+  };
+  const observer = new MutationObserver(read);
+  observer.observe(document.documentElement, { attributes: true, attributeFilter: ["style"] });
+  const scheme =
+    typeof window.matchMedia === "function"
+      ? window.matchMedia("(prefers-color-scheme: dark)")
+      : null;
+  scheme?.addEventListener("change", read);
+
+  onBeforeUnmount(() => {
+    observer.disconnect();
+    scheme?.removeEventListener("change", read);
+    plain.dispose();
+    selected.dispose();
+  });
+
+  return (radius, isSelected) => (isSelected ? selected : plain).lookup(radius);
+}
