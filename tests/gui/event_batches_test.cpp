@@ -1,11 +1,10 @@
 // Events to a page keep their order when many come at once, and those that pile up while the
 // page runs earlier ones travel together in a few evaluations.
 #include "gui/gui_support.h"
+#include "gui/settings_page.h"
 
 #include "json/reader.h"
 #include <gtest/gtest.h>
-
-#include <fstream>
 
 using namespace tsl;
 using namespace tsl::gui;
@@ -28,10 +27,7 @@ const char *record_burst = R"(
 
 TEST(PageEvents, AFloodArrivesWholeAndInOrderInAFewEvaluations) {
   PrivateHome home;
-  std::filesystem::create_directories(home.data_dir());
-  std::ofstream(home.data_dir() / "preferences.json")
-      << R"({"firstLaunch": false, "checkForUpdatesAutomatically": false, )"
-         R"("anchor": {"show": false}})";
+  seed_preferences(home, R"({"show": false})");
   auto app = start_app();
   auto *main = app->desktop_window("main");
   ASSERT_TRUE(main && wait_for_page(*main));
@@ -71,10 +67,7 @@ const char *record_frames = R"(
 
 TEST(PageEvents, APageBusyWithAFloodStillDrawsBetweenItsEvents) {
   PrivateHome home;
-  std::filesystem::create_directories(home.data_dir());
-  std::ofstream(home.data_dir() / "preferences.json")
-      << R"({"firstLaunch": false, "checkForUpdatesAutomatically": false, )"
-         R"("anchor": {"show": false}})";
+  seed_preferences(home, R"({"show": false})");
   auto app = start_app();
   auto *main = app->desktop_window("main");
   ASSERT_TRUE(main && wait_for_page(*main));

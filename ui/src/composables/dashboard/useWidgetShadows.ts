@@ -2,7 +2,13 @@
 // drawn from the theme's current `--shadow-md` and anew when the theme or colour scheme changes.
 // Until a picture is ready, and where a page cannot draw one, widgets keep their box shadow.
 import { onBeforeUnmount, shallowRef, type InjectionKey } from "vue";
-import { parseShadows, shadowSlices, type ShadowLayer, type ShadowSlices } from "./shadowSlices";
+import {
+  parseShadows,
+  shadowSlices,
+  slicesFit,
+  type ShadowLayer,
+  type ShadowSlices,
+} from "./shadowSlices";
 
 export interface ShadowImage {
   url: string;
@@ -11,9 +17,13 @@ export interface ShadowImage {
   scale: number;
 }
 
-/** The picture of the widget's shadow, plain or selected, for a corner radius, or null (then
- * the box shadow). */
-export type ShadowLookup = (radius: number, selected: boolean) => ShadowImage | null;
+/** The widget's looks that have pictures: plain, the rubber band's selected look and the
+ * monitoring pulse's glow. */
+export type ShadowLook = "plain" | "selected" | "monitoring";
+
+/** The picture of the widget's shadow in a look, for a corner radius, or null (then the box
+ * shadow). */
+export type ShadowLookup = (radius: number, look: ShadowLook) => ShadowImage | null;
 export const WIDGET_SHADOW_KEY: InjectionKey<ShadowLookup> = Symbol("widgetShadow");
 
 async function drawShadow(
@@ -52,10 +62,30 @@ async function drawShadow(
   return { url: URL.createObjectURL(blob), slices, scale };
 }
 
-/** The widget's box shadows that have pictures: the plain one and the rubber band's selected
- * look (its glow over the plain shadow). */
-export const PLAIN_SHADOW = "var(--shadow-md)";
-export const SELECTED_SHADOW = "0 0 12px #3b82f680, var(--shadow-md)";
+/** The box shadows of the looks, as the widget's sheet has them. */
+const LOOK_SHADOWS: Record<ShadowLook, string> = {
+  plain: "var(--shadow-md)",
+  selected: "0 0 12px #3b82f680, var(--shadow-md)",
+  // Pulsing on every monitored widget, it would be blurred anew in each frame.
+  monitoring: "0 0 6px 2px var(--accent-primary), var(--shadow-md)",
+};
+
+/** The custom properties `--<name>-image/-inset/-width/-slice` that lay the picture around a
+ * widget of this size and border, or null when there is none or its pieces do not fit. */
+export function shadowVars(
+  image: ShadowImage | null,
+  name: string,
+  box: { width: number; height: number; border: number },
+): Record<string, string> | null {
+  if (!image || !slicesFit(image.slices, box.width, box.height)) return null;
+  const { outset, slice } = image.slices;
+  return {
+    [`--${name}-image`]: `url(${image.url})`,
+    [`--${name}-inset`]: `${-(outset + box.border)}px`,
+    [`--${name}-width`]: `${slice}px`,
+    [`--${name}-slice`]: String(slice * image.scale),
+  };
+}
 
 interface ShadowSet {
   lookup(radius: number): ShadowImage | null;
@@ -121,12 +151,10 @@ function shadowSet(boxShadow: string): ShadowSet {
 }
 
 export function useWidgetShadows(): ShadowLookup {
-  const plain = shadowSet(PLAIN_SHADOW);
-  const selected = shadowSet(SELECTED_SHADOW);
-  const read = () => {
-    plain.read();
-    selected.read();
-  };
+  const sets = Object.fromEntries(
+    Object.entries(LOOK_SHADOWS).map(([look, shadow]) => [look, shadowSet(shadow)]),
+  ) as Record<ShadowLook, ShadowSet>;
+  const read = () => Object.values(sets).forEach((set) => set.read());
   const observer = new MutationObserver(read);
   observer.observe(document.documentElement, { attributes: true, attributeFilter: ["style"] });
   const scheme =
@@ -138,9 +166,8 @@ export function useWidgetShadows(): ShadowLookup {
   onBeforeUnmount(() => {
     observer.disconnect();
     scheme?.removeEventListener("change", read);
-    plain.dispose();
-    selected.dispose();
+    Object.values(sets).forEach((set) => set.dispose());
   });
 
-  return (radius, isSelected) => (isSelected ? selected : plain).lookup(radius);
+  return (radius, look) => sets[look].lookup(radius);
 }
