@@ -39,6 +39,12 @@ constexpr const char *script_body = R"JS(
     waiting = [];
     go.forEach((resolve) => resolve());
   };
+  // The page's work since its last frame starts now.
+  const arm = () => {
+    asked = true;
+    due = performance.now();
+    requestAnimationFrame(frame);
+  };
   const drawn = () =>
     new Promise((resolve) => {
       waiting.push(resolve);
@@ -49,17 +55,10 @@ constexpr const char *script_body = R"JS(
     value: async (events) => {
       for (const [event, payload] of JSON.parse(events)) {
         if (!asked) {
-          // The page's work since its last frame starts here.
-          asked = true;
-          due = performance.now();
-          requestAnimationFrame(frame);
+          arm();
         } else if (!document.hidden && performance.now() - due >= FRAME_DUE_MS) {
           await drawn();
-          if (!asked) {
-            asked = true;
-            due = performance.now();
-            requestAnimationFrame(frame);
-          }
+          if (!asked) arm();
         }
         dispatch(event, payload);
       }

@@ -23,6 +23,12 @@ void seed_second_start(const PrivateHome &home) {
       R"({"show": false, "edge": "top", "positionPercent": 0.9, "color": "", "width": 30.0, "height": 3.0})");
 }
 
+// The main page loaded, its window shown and taking the keys.
+bool shown_and_active(desktop::DesktopWindow *main) {
+  return main && wait_for_page(*main) &&
+         poll([&] { return x_geometry(*main).viewable && is_active(*main); });
+}
+
 // The labels of the pop-up menu the web view shows now; none while no menu is shown.
 std::optional<std::vector<std::string>> shown_menu() {
   std::optional<std::vector<std::string>> labels;
@@ -56,9 +62,7 @@ TEST(MainPageLook, HelpTopicsKeepTheirBulletsInsideTheSection) {
   seed_second_start(home);
   auto app = start_app();
   auto *main = app->desktop_window("main");
-  ASSERT_NE(main, nullptr);
-  ASSERT_TRUE(wait_for_page(*main));
-  ASSERT_TRUE(poll([&] { return x_geometry(*main).viewable && is_active(*main); }));
+  ASSERT_TRUE(shown_and_active(main));
   ASSERT_TRUE(poll(
       [&] { return holds(*main, "document.querySelector('.settings-button') !== null"); }, 20s));
 
@@ -80,9 +84,7 @@ TEST(MainPageLook, ARightClickOffersNoBrowserNavigationButTextFieldsKeepTheirMen
   seed_second_start(home);
   auto app = start_app();
   auto *main = app->desktop_window("main");
-  ASSERT_NE(main, nullptr);
-  ASSERT_TRUE(wait_for_page(*main));
-  ASSERT_TRUE(poll([&] { return x_geometry(*main).viewable && is_active(*main); }));
+  ASSERT_TRUE(shown_and_active(main));
   authoring::PageDriver page(*main);
   namespace el = authoring::el;
   ASSERT_TRUE(page.wait_until(el::css(".dashboard-container") + " !== null"));
