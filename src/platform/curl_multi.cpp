@@ -90,11 +90,19 @@ CURL *CurlMulti::take_easy() {
   return easy;
 }
 
-void CurlMulti::give_back(CURL *easy) {
+void CurlMulti::give_back(CURL *easy, bool reset) {
   if (m_down || m_spare.size() >= spare_limit)
     return curl_easy_cleanup(easy);
-  // Its options point into the exchange that is ending.
-  curl_easy_reset(easy);
+  if (reset) {
+    curl_easy_reset(easy);
+  } else {
+    // Nothing of the ending exchange is left for curl to reach.
+    curl_easy_setopt(easy, CURLOPT_CURLU, nullptr);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, nullptr);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
+  }
   m_spare.push_back(easy);
 }
 

@@ -34,12 +34,13 @@ public:
   // once it has ended and left the multi handle. False when curl refuses it (`done` is dropped).
   bool add(CURL *easy, std::function<void(CURLcode)> done);
 
-  // An easy handle for a new exchange: one handed back by an earlier exchange, or a new one;
-  // null when curl cannot make one. Making a handle costs more than resetting one, and a reset
-  // keeps no connection: each transfer still opens its own.
+  // An easy handle for a new exchange: one handed back by an earlier exchange, with the options
+  // that exchange left, or a new one; null when curl cannot make one. Making a handle costs more
+  // than reusing one, and a handle keeps no connection: each transfer still opens its own.
   CURL *take_easy();
-  // A handle no transfer uses any more, kept reset for the next exchange or cleaned up.
-  void give_back(CURL *easy);
+  // A handle no transfer uses any more, kept for the next exchange (reset first when `reset`)
+  // or cleaned up. What it pointed into is gone: the next exchange sets those options again.
+  void give_back(CURL *easy, bool reset);
 
 private:
   struct Socket;

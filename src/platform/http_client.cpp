@@ -49,10 +49,12 @@ private:
   void end(HttpEnd how) {
     m_handlers.end(how);
     // Once answered, which need not wait for it; never in the multi handle here, so the next
-    // exchange may take it.
+    // exchange may take it. A CA file of its own is the one option that cannot be set back to
+    // curl's default but by a reset.
     if (m_easy)
-      m_multi.give_back(std::exchange(m_easy, nullptr));
+      m_multi.give_back(std::exchange(m_easy, nullptr), m_request.ca_file.has_value());
   }
+  static void prepare(CURL *h);
   static size_t on_header(char *data, size_t size, size_t count, void *self);
   static size_t on_body(char *data, size_t size, size_t count, void *self);
   void header_line(std::string_view line);
@@ -109,16 +111,15 @@ void Exchange::hop() {
     return end({"operation timed out"});
   if (m_request.https_only && m_url.scheme != "https")
     return end({"refused: " + m_url.text() + " is not an https address"});
-  if (m_easy)
-    curl_easy_reset(m_easy);
-  else if (!(m_easy = m_multi.take_easy()))
+  if (!m_easy && !(m_easy = m_multi.take_easy()))
     return end({"the HTTP client could not be created", true});
   // Rounded up, so that the time-out never ends an exchange before its deadline.
   auto remaining = std::chrono::ceil<std::chrono::milliseconds>(m_deadline - now).count();
 
   curl_slist_free_all(m_fields);
   m_fields = nullptr;
-  bool has_accept = false;
+  // Without fields of the caller's, curl's own "Accept: */*" goes where ours would.
+  bool has_accept = m_headers.empty();
   for (const auto &[name, value] : m_headers) {
     has_accept = has_accept || lower(name) == "accept";
     std::string line = value.empty() ? name + ";" : name + ": " + value;
@@ -135,8 +136,39 @@ void Exchange::hop() {
   m_error[0] = 0;
 
   CURL *h = m_easy;
+  prepare(h);
   // The parsed address as it is: curl need not parse its text again.
   curl_easy_setopt(h, CURLOPT_CURLU, m_url.handle.get());
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
+                   static_cast<long>(std::max<int64_t>(1, std::min<int64_t>(remaining, LONG_MAX))));
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, m_fields);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, m_error);
+  if (m_request.ca_file)
+    curl_easy_setopt(h, CURLOPT_CAINFO, m_request.ca_file->c_str());
+  curl_easy_setopt(h, CURLOPT_REFERER, m_referer ? m_referer->c_str() : nullptr);
+  // Each as the handle's last exchange or hop may have left it.
+  curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
+  if (m_method == "HEAD") {
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  } else {
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    if (m_method != "GET")
+      curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, m_method.c_str());
+  }
+
+  if (!m_multi.add(h, [self = shared_from_this()](CURLcode rc) { self->hop_ended(rc); }))
+    end({"the HTTP client could not be created", true});
+}
+
+// What every exchange sets alike, once in a handle's life: a handle comes back from earlier
+// exchanges with these still in place, and a reset takes the mark away with them.
+void Exchange::prepare(CURL *h) {
+  static char prepared_mark;
+  char *mark = nullptr;
+  if (curl_easy_getinfo(h, CURLINFO_PRIVATE, &mark) == CURLE_OK && mark == &prepared_mark)
+    return;
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
@@ -147,27 +179,9 @@ void Exchange::hop() {
   curl_easy_setopt(h, CURLOPT_SSL_SESSIONID_CACHE, 0L);
   // A proxy's answer to CONNECT is no head of ours.
   curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
-                   static_cast<long>(std::max<int64_t>(1, std::min<int64_t>(remaining, LONG_MAX))));
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, m_fields);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, m_error);
-  if (m_request.ca_file)
-    curl_easy_setopt(h, CURLOPT_CAINFO, m_request.ca_file->c_str());
-  if (m_referer)
-    curl_easy_setopt(h, CURLOPT_REFERER, m_referer->c_str());
-  if (m_method == "GET")
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-  else if (m_method == "HEAD")
-    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-  else
-    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, m_method.c_str());
-
-  if (!m_multi.add(h, [self = shared_from_this()](CURLcode rc) { self->hop_ended(rc); }))
-    end({"the HTTP client could not be created", true});
+  curl_easy_setopt(h, CURLOPT_PRIVATE, &prepared_mark);
 }
 
 size_t Exchange::on_header(char *data, size_t size, size_t count, void *self) {
