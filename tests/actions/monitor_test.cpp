@@ -206,6 +206,19 @@ TEST_F(MonitorHttp, MethodsAndHeaders) {
   EXPECT_EQ(seen.method, "GET");
   EXPECT_EQ(seen.headers.count("authorization"), 0u);
   EXPECT_EQ(seen.headers["accept"], "*/*");
+  // Nor a HEAD's missing body, a custom method or a redirect's Referer: one request at a time
+  // takes the handle the one before gave back.
+  for (auto method : {"HEAD", "DELETE"}) {
+    ASSERT_TRUE(monitor_with({server.url("/redirect/1/307"), method, std::nullopt, std::nullopt},
+                             std::nullopt));
+    ASSERT_EQ(server.requests().back().headers.count("referer"), 1u);
+    m = monitor(server.url("/echo"));
+    seen = server.requests().back();
+    EXPECT_EQ(seen.method, "GET") << "after " << method;
+    EXPECT_EQ(seen.headers.count("referer"), 0u) << "after " << method;
+    EXPECT_EQ(m.status, 200u);
+    EXPECT_TRUE(m.body && !m.body->empty()) << "after " << method;
+  }
 
   auto before = server.requests().size();
   m = monitor(server.url("/echo"), "GET", R"(,"headers":{"X-Bad":"a\r\nInjected: 1"})");
