@@ -9,7 +9,11 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <strings.h>
+#include <unistd.h>
 #include <utility>
+
+extern char **environ;
 
 namespace tsl::platform {
 
@@ -25,6 +29,19 @@ bool is_redirect(long status) {
 uint64_t ms_since(Clock::time_point start, Clock::time_point now) {
   return static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count());
+}
+
+// Any variable curl takes a proxy from (it reads them in either case for some schemes).
+bool proxy_in_environment() {
+  for (char **entry = environ; *entry; ++entry) {
+    char first = static_cast<char>((*entry)[0] | 0x20);
+    if (first != 'h' && first != 'a')
+      continue;
+    for (std::string_view name : {"http_proxy=", "https_proxy=", "all_proxy="})
+      if (strncasecmp(*entry, name.data(), name.size()) == 0 && (*entry)[name.size()] != 0)
+        return true;
+  }
+  return false;
 }
 
 constexpr const char *dropped_across_hosts[] = {"authorization", "cookie", "cookie2",
@@ -139,6 +156,10 @@ void Exchange::hop() {
   prepare(h);
   // The parsed address as it is: curl need not parse its text again.
   curl_easy_setopt(h, CURLOPT_CURLU, m_url.handle.get());
+  // Every name is looked up anew. An address needs no look-up, so keeping what curl made of it
+  // changes nothing on the network, unless a proxy's name is what curl looks up then.
+  curl_easy_setopt(h, CURLOPT_DNS_CACHE_TIMEOUT,
+                   m_url.host_is_address() && !proxy_in_environment() ? 60L : 0L);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
                    static_cast<long>(std::max<int64_t>(1, std::min<int64_t>(remaining, LONG_MAX))));
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, m_fields);
@@ -175,7 +196,6 @@ void Exchange::prepare(CURL *h) {
   // A connection of its own, closed after the hop; neither names nor TLS sessions are kept.
   curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
   curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
-  curl_easy_setopt(h, CURLOPT_DNS_CACHE_TIMEOUT, 0L);
   curl_easy_setopt(h, CURLOPT_SSL_SESSIONID_CACHE, 0L);
   // A proxy's answer to CONNECT is no head of ours.
   curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);

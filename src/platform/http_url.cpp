@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cstdint>
 #include <string_view>
 
@@ -76,6 +77,14 @@ std::string trim_url(std::string url) {
 std::string Url::text() const { return part_of(handle.get(), CURLUPART_URL); }
 std::string Url::host() const { return lower(part_of(handle.get(), CURLUPART_HOST)); }
 std::string Url::port() const { return part_of(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT); }
+
+bool Url::host_is_address() const {
+  std::string host = part_of(handle.get(), CURLUPART_HOST);
+  unsigned char bytes[sizeof(in6_addr)];
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+    return inet_pton(AF_INET6, host.substr(1, host.size() - 2).c_str(), bytes) == 1;
+  return inet_pton(AF_INET, host.c_str(), bytes) == 1;
+}
 
 Result<Url> parse_url(const std::string &text, const Url *base) {
   Url url{UrlHandle(base ? curl_url_dup(base->handle.get()) : curl_url()), {}};

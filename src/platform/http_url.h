@@ -33,6 +33,8 @@ struct Url {
   std::string text() const;
   std::string host() const; // in lower case
   std::string port() const; // the scheme's own when none is given
+  // The host is an IPv4 or IPv6 address itself, which no look-up resolves.
+  bool host_is_address() const;
 };
 
 // Parses an absolute http or https URL, or resolves a reference against `base`. A text that is
