@@ -4,6 +4,7 @@
 #pragma once
 
 #include <asio/io_context.hpp>
+#include <asio/posix/stream_descriptor.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
 #include <curl/curl.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -29,6 +31,9 @@ public:
   using Strand = asio::strand<asio::io_context::executor_type>;
   // Every call below and every callback of a transfer happens on this strand.
   Strand &strand() { return m_strand; }
+
+  // Runs the task on the strand soon; from any thread. Dropped unrun once the io_context ends.
+  void hand_over(std::function<void()> task);
 
   // Starts the transfer of `easy`, which the caller keeps and cleans up; `done` gets its result
   // once it has ended and left the multi handle. False when curl refuses it (`done` is dropped).
@@ -58,6 +63,8 @@ private:
   void finish_ended();
   void arm_timer(std::chrono::steady_clock::time_point at);
   void time_out_due();
+  void await_hand_over();
+  void run_handed_over();
 
   CURLM *m_multi = nullptr;
   Strand m_strand;
@@ -77,6 +84,17 @@ private:
   std::unordered_map<CURL *, std::function<void(CURLcode)>> m_transfers;
   std::vector<CURL *> m_spare; // reset easy handles, at most spare_limit
   bool m_down = false;
+
+  // Tasks from other threads, and the eventfd that wakes the strand for them. asio::post would
+  // wake the event loop's thread while holding the scheduler's lock, which that thread then
+  // waits for at once: two more switches between the threads for every call.
+  std::mutex m_inbox_mutex;
+  std::vector<std::function<void()>> m_inbox, m_running_inbox;
+  bool m_inbox_closed = false;
+  bool m_wake_broken = false;
+  std::optional<asio::posix::stream_descriptor> m_wake;
+  int m_wake_fd = -1;
+  uint64_t m_wake_count = 0;
 };
 
 } // namespace tsl::platform

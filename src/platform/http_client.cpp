@@ -310,7 +310,7 @@ void Exchange::hop_ended(CURLcode rc) {
 void http_start(asio::io_context &io, HttpRequest request, HttpHandlers handlers) {
   auto &multi = CurlMulti::of(io);
   auto exchange = std::make_shared<Exchange>(multi, std::move(request), std::move(handlers));
-  asio::post(multi.strand(), [exchange] { exchange->begin(); });
+  multi.hand_over([exchange] { exchange->begin(); });
 }
 
 void http_exchange(asio::io_context &io, HttpRequest request,

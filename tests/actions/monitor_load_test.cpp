@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <sys/resource.h>
+#include <thread>
 
 using namespace tsl;
 using namespace tsl::testing;
@@ -137,6 +138,43 @@ TEST(MonitorHttpLoad, AThousandAtOnceAnswerWithinTheirTimeOutCountedFromTheirArr
   while (open_descriptor_count() != descriptors_before && Clock::now() < deadline)
     std::this_thread::sleep_for(10ms);
   EXPECT_EQ(open_descriptor_count(), descriptors_before);
+}
+
+// Calls handed to the event loop from many threads at once: none is lost while another thread's
+// hand-over wakes the loop or while the loop takes what has arrived.
+TEST(MonitorHttpLoad, CallsFromManyThreadsAtOnceAreAllAnswered) {
+  action_world();
+  raise_descriptor_limit(1024);
+  HttpServer server{[](const HttpRequestSeen &, int fd) { HttpServer::respond(fd, 200, "ok"); }};
+  Bench bench;
+  std::string args =
+      R"({"url":)" + json::quote(server.url("/ok")) + R"(,"method":"GET","timeoutSeconds":20})";
+  constexpr int threads = 8, calls = 40;
+  std::vector<std::shared_ptr<TimedReply>> replies(threads * calls);
+  std::vector<std::thread> callers;
+  for (int t = 0; t < threads; ++t)
+    callers.emplace_back([&, t] {
+      for (int i = 0; i < calls; ++i) {
+        auto reply = std::make_shared<TimedReply>();
+        commands::Call call{"monitor_http", *json::parse(args, json::Mode::Arguments), "main",
+                            std::make_shared<commands::Answer>(reply)};
+        bench.dispatcher.invoke_handler(call);
+        replies[static_cast<std::size_t>(t * calls + i)] = reply;
+      }
+    });
+  for (auto &c : callers)
+    c.join();
+  int unanswered = 0, failed = 0;
+  auto until = Clock::now() + 30s;
+  for (auto &r : replies) {
+    if (!r->wait_until(until)) {
+      ++unanswered;
+      continue;
+    }
+    failed += r->text.find("\"statusCode\":200") == std::string::npos;
+  }
+  EXPECT_EQ(unanswered, 0);
+  EXPECT_EQ(failed, 0);
 }
 
 } // namespace
