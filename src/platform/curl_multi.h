@@ -82,7 +82,7 @@ private:
   // complete by the time curl asks, so curl looks once more before the event loop waits for it.
   std::vector<curl_socket_t> m_connecting;
   std::unordered_map<CURL *, std::function<void(CURLcode)>> m_transfers;
-  std::vector<CURL *> m_spare; // reset easy handles, at most spare_limit
+  std::vector<CURL *> m_spare; // easy handles handed back, at most spare_limit
   bool m_down = false;
 
   // Tasks from other threads, and the eventfd that wakes the strand for them. asio::post would

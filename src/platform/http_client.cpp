@@ -10,10 +10,8 @@
 #include <climits>
 #include <memory>
 #include <strings.h>
-#include <unistd.h>
+#include <unistd.h> // environ
 #include <utility>
-
-extern char **environ;
 
 namespace tsl::platform {
 
