@@ -51,6 +51,10 @@ CurlMulti::CurlMulti(asio::io_context &io)
 CurlMulti::~CurlMulti() {
   if (m_multi)
     curl_multi_cleanup(m_multi);
+  // Closed here once. A multi made beside another for the same io_context (two threads asking
+  // for it at once) is dropped unshut, still owning the descriptor, which would close it again.
+  if (m_wake)
+    m_wake->release();
   if (m_wake_fd >= 0)
     ::close(m_wake_fd);
 }
