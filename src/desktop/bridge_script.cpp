@@ -26,8 +26,9 @@ constexpr const char *script_body = R"JS(
   };
   // A delivery may hold far more events than the page can take in one frame. They are dispatched
   // in order, but once a frame has been due for a while the rest wait for it (or for a time,
-  // should no frame come), so a flood never keeps the page from drawing; the native side sends
-  // the next delivery once this one is done. A hidden page draws nothing and never waits.
+  // should no frame come), so a flood never keeps the page from drawing. The native side has at
+  // most one more delivery on its way meanwhile; it waits for the one before. A hidden page draws
+  // nothing and never waits.
   const FRAME_DUE_MS = 40;
   const NO_FRAME_MS = 500;
   let due = 0;
@@ -51,18 +52,24 @@ constexpr const char *script_body = R"JS(
       setTimeout(resolve, NO_FRAME_MS);
     });
   // Events from the native side: the JSON text of a list of [name, payload], in order.
-  Object.defineProperty(window, "__TESSALINE_DELIVER__", {
-    value: async (events) => {
-      for (const [event, payload] of JSON.parse(events)) {
-        if (!asked) {
-          arm();
-        } else if (!document.hidden && performance.now() - due >= FRAME_DUE_MS) {
-          await drawn();
-          if (!asked) arm();
-        }
-        dispatch(event, payload);
+  const dispatchAll = async (list) => {
+    for (const [event, payload] of list) {
+      if (!asked) {
+        arm();
+      } else if (!document.hidden && performance.now() - due >= FRAME_DUE_MS) {
+        await drawn();
+        if (!asked) arm();
       }
-      return null;
+      dispatch(event, payload);
+    }
+    return null;
+  };
+  let previous = Promise.resolve(null);
+  Object.defineProperty(window, "__TESSALINE_DELIVER__", {
+    value: (events) => {
+      const list = JSON.parse(events);
+      previous = previous.then(() => dispatchAll(list));
+      return previous;
     },
   });
   const api = {

@@ -27,14 +27,14 @@ void EventOutbox::post(std::string_view event, std::string_view payload_json) {
   item += payload_json;
   item += ']';
   m_pending.push_back(std::move(item));
-  if (!m_in_flight)
+  if (m_in_flight < most_in_flight)
     send();
 }
 
 void EventOutbox::clear() {
   m_pending.clear();
   ++m_document;
-  m_in_flight = false;
+  m_in_flight = 0;
 }
 
 void EventOutbox::close() {
@@ -43,7 +43,7 @@ void EventOutbox::close() {
 }
 
 void EventOutbox::send() {
-  if (m_closed || m_pending.empty())
+  if (m_closed || m_pending.empty() || m_in_flight >= most_in_flight)
     return;
   std::string events = "[";
   while (!m_pending.empty() &&
@@ -54,7 +54,7 @@ void EventOutbox::send() {
     m_pending.pop_front();
   }
   events += ']';
-  m_in_flight = true;
+  ++m_in_flight;
   GVariantDict arguments;
   g_variant_dict_init(&arguments, nullptr);
   g_variant_dict_insert_value(&arguments, "events",
@@ -74,7 +74,7 @@ void EventOutbox::sent(GObject *view, GAsyncResult *result, gpointer data) {
   EventOutbox &outbox = *in_flight->outbox;
   if (in_flight->document != outbox.m_document)
     return;
-  outbox.m_in_flight = false;
+  --outbox.m_in_flight;
   outbox.send();
 }
 
