@@ -16,13 +16,19 @@ constexpr const char *script_body = R"JS(
         if (typeof answer === "string" && answer[0] === "1") return JSON.parse(answer.slice(1));
         throw typeof answer === "string" ? answer.slice(1) : String(answer);
       });
+  // By event name, then by id in the order of listening: a flood of one event passes by the
+  // listeners of all the others.
   const handlers = new Map();
   let nextId = 1;
+  const call = (handler, payload) => {
+    try { handler(payload); } catch (e) { console.error(e); }
+  };
   const dispatch = (event, payload) => {
-    for (const h of Array.from(handlers.values())) {
-      if (h.event !== event) continue;
-      try { h.handler(payload); } catch (e) { console.error(e); }
-    }
+    const listeners = handlers.get(event);
+    if (!listeners) return;
+    // Those that listen when the event comes hear it, also when one of them stops another.
+    if (listeners.size === 1) for (const handler of listeners.values()) call(handler, payload);
+    else for (const handler of Array.from(listeners.values())) call(handler, payload);
   };
   // A delivery may hold far more events than the page can take in one frame. They are dispatched
   // in order, but once a frame has been due for a while the rest wait for it (or for a time,
@@ -77,9 +83,11 @@ constexpr const char *script_body = R"JS(
     listen: (event, handler) => {
       const id = nextId++;
       return post("plugin:event|listen", { event, handler: id }).then(() => {
-        handlers.set(id, { event, handler });
+        if (!handlers.has(event)) handlers.set(event, new Map());
+        handlers.get(event).set(id, handler);
         return () => {
-          handlers.delete(id);
+          const listeners = handlers.get(event);
+          if (listeners && listeners.delete(id) && listeners.size === 0) handlers.delete(event);
           return post("plugin:event|unlisten", { event, eventId: id }).then(() => undefined);
         };
       });
