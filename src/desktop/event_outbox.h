@@ -11,6 +11,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <cstddef>
 #include <deque>
 #include <memory>
@@ -28,6 +29,12 @@ public:
   static constexpr unsigned most_in_flight = 2;
 
   explicit EventOutbox(WebKitWebView *view) : m_view(view) {}
+  ~EventOutbox() { forget(m_bytes); }
+  EventOutbox(const EventOutbox &) = delete;
+  EventOutbox &operator=(const EventOutbox &) = delete;
+
+  // The JSON text of all pages' events not yet taken (queued or in flight); any thread.
+  static std::size_t waiting_bytes() { return s_waiting.load(std::memory_order_relaxed); }
 
   // Queues one event with its payload (JSON text); sends it at once unless two deliveries are in
   // flight.
@@ -40,12 +47,16 @@ public:
 
 private:
   void send();
+  void forget(std::size_t bytes);
   static void sent(GObject *view, GAsyncResult *result, gpointer self);
 
   WebKitWebView *m_view;
   // Each event as the JSON text of [name, payload].
   std::deque<std::string> m_pending;
   unsigned m_in_flight = 0;
+  // What this outbox holds of s_waiting.
+  std::size_t m_bytes = 0;
+  static std::atomic<std::size_t> s_waiting;
   bool m_closed = false;
   // Counts the documents; an answer from an earlier one is not waited for.
   unsigned m_document = 0;
