@@ -98,14 +98,22 @@ Table &terminal_sessions() {
 // CR LF to LF first, then every LF to CR LF; a lone CR stays.
 std::string normalise_line_ends(std::string_view text) {
   std::string out;
-  out.reserve(text.size() + 16);
+  out.reserve(text.size() + text.size() / 4 + 16);
+  // The text between line ends is copied a stretch at a time.
+  std::size_t copied = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-      continue;
+    std::size_t end; // of the text before this line end
     if (text[i] == '\n')
-      out += '\r';
-    out += text[i];
+      end = i;
+    else if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+      end = i++;
+    else
+      continue;
+    out.append(text.substr(copied, end - copied));
+    out += "\r\n";
+    copied = i + 1;
   }
+  out.append(text.substr(copied));
   return out;
 }
 
