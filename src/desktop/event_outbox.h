@@ -22,9 +22,9 @@ namespace tsl::desktop {
 
 class EventOutbox : public std::enable_shared_from_this<EventOutbox> {
 public:
-  // Above this much JSON text a delivery takes no further event, so that one turn of the page
-  // stays short; a single longer event still goes alone.
-  static constexpr std::size_t batch_bytes = 1024 * 1024;
+  // Above this much JSON text a delivery takes no further event, so that its parse, one task of
+  // the page that no frame can interrupt, stays short; a single longer event still goes alone.
+  static constexpr std::size_t batch_bytes = 512 * 1024;
   // The page takes its deliveries in the order they were sent.
   static constexpr unsigned most_in_flight = 2;
 

@@ -43,9 +43,9 @@ TEST(PageEvents, AFloodArrivesWholeAndInOrderInAFewEvaluations) {
   EXPECT_EQ(run_js(*main, "return __got.every((n, i) => n === i);"), "true");
   auto turns = json::parse(run_js(*main, "return __turns;").value_or("0"), json::Mode::Arguments);
   ASSERT_TRUE(turns);
-  // The first two alone, then the rest in pieces of at most 1 MiB of JSON (about 1.4 MB here).
-  EXPECT_GE(turns->as_double(), 3);
-  EXPECT_LE(turns->as_double(), 6);
+  // The first two alone, then the rest in pieces of at most 512 KiB of JSON (about 1.3 MB here).
+  EXPECT_GE(turns->as_double(), 4);
+  EXPECT_LE(turns->as_double(), 7);
 
   // The flow goes on after the flood.
   ASSERT_TRUE(app->emit("burst-test", R"({"n": 10000})"));
