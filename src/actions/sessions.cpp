@@ -98,14 +98,22 @@ Table &terminal_sessions() {
 // CR LF to LF first, then every LF to CR LF; a lone CR stays.
 std::string normalise_line_ends(std::string_view text) {
   std::string out;
-  out.reserve(text.size() + 16);
+  out.reserve(text.size() + text.size() / 4 + 16);
+  // The text between line ends is copied a stretch at a time.
+  std::size_t copied = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-      continue;
+    std::size_t end; // of the text before this line end
     if (text[i] == '\n')
-      out += '\r';
-    out += text[i];
+      end = i;
+    else if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+      end = i++;
+    else
+      continue;
+    out.append(text.substr(copied, end - copied));
+    out += "\r\n";
+    copied = i + 1;
   }
+  out.append(text.substr(copied));
   return out;
 }
 
@@ -117,8 +125,9 @@ class Output : public std::enable_shared_from_this<Output> {
 public:
   Output(asio::io_context &io, const platform::Child &child, App &app, std::string id,
          std::shared_ptr<Input> input, std::optional<std::string> batch)
-      : m_io(io), m_strand(asio::make_strand(io)), m_pipes{Pipe{{m_strand, child.out}, "stdout"},
-                                                           Pipe{{m_strand, child.err}, "stderr"}},
+      : m_io(io), m_strand(asio::make_strand(io)),
+        m_pipes{Pipe{{m_strand, child.out}, "stdout", asio::steady_timer(m_strand)},
+                Pipe{{m_strand, child.err}, "stderr", asio::steady_timer(m_strand)}},
         m_app(app), m_id(std::move(id)), m_event("terminal-output-" + m_id),
         m_input(std::move(input)), m_batch(std::move(batch)) {
     for (auto &pipe : m_pipes) {
@@ -142,8 +151,11 @@ private:
   struct Pipe {
     asio::posix::stream_descriptor stream;
     const char *type;
+    asio::steady_timer pause;
   };
   enum class Read { Data, Empty, Closed };
+  static constexpr std::size_t backlog_bytes = 4 * 1024 * 1024;
+  static constexpr std::chrono::milliseconds backlog_check{2};
 
   void wait(Pipe &pipe) {
     pipe.stream.async_wait(asio::posix::stream_descriptor::wait_read,
@@ -151,8 +163,22 @@ private:
                              if (ec)
                                return; // shutting down
                              if (self->read(pipe) != Read::Closed)
-                               self->wait(pipe);
+                               self->next(pipe);
                            });
+  }
+
+  // The pages take output slower than a shell can write it: while much of it has not reached
+  // them yet, the pipe is left to fill and the shell waits, instead of the backlog growing
+  // without end (and its building crowding out the pages). Once the shell has ended, what is
+  // read goes nowhere, so it never waits.
+  void next(Pipe &pipe) {
+    if (m_ended || m_app.events_waiting() < backlog_bytes)
+      return wait(pipe);
+    pipe.pause.expires_after(backlog_check);
+    pipe.pause.async_wait([self = shared_from_this(), &pipe](const asio::error_code &ec) {
+      if (!ec)
+        self->next(pipe);
+    });
   }
 
   // One chunk from the pipe, sent on while the shell runs. A read error ends the stream quietly.

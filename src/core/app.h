@@ -4,6 +4,7 @@
 
 #include "core/result.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -104,6 +105,9 @@ public:
   virtual Window *window(std::string_view label) = 0;
   // Sends an event with a JSON payload text to every page; any thread. The name is checked first.
   virtual Result<void> emit(std::string_view event, std::string payload_json) = 0;
+  // The payload text of events sent but not yet taken by the pages; any thread. A task that sends
+  // a flood waits while this is large, so the pages set the pace and the backlog stays bounded.
+  virtual std::size_t events_waiting() const { return 0; }
   // Asks the event loop to end with this exit code.
   virtual void exit(int code) = 0;
   // Whether a tray shows the program's icon now. Event-loop thread.

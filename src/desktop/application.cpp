@@ -374,6 +374,7 @@ Result<void> Application::emit(std::string_view event, std::string payload_json)
   auto ok = check_event_name(event);
   if (!ok)
     return ok;
+  m_handing_over.fetch_add(payload_json.size(), std::memory_order_relaxed);
   run_on_main([self = std::weak_ptr<Application *>(m_self), name = std::string(event),
                payload = std::move(payload_json)] {
     auto app = self.lock();
@@ -381,8 +382,13 @@ Result<void> Application::emit(std::string_view event, std::string payload_json)
       return;
     for (auto &[label, window] : (*app)->m_windows)
       window->deliver(name, payload);
+    (*app)->m_handing_over.fetch_sub(payload.size(), std::memory_order_relaxed);
   });
   return {};
+}
+
+std::size_t Application::events_waiting() const {
+  return m_handing_over.load(std::memory_order_relaxed) + EventOutbox::waiting_bytes();
 }
 
 void Application::exit(int code) {

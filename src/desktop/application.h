@@ -64,6 +64,7 @@ public:
   Result<std::filesystem::path> data_dir() const override;
   Window *window(std::string_view label) override;
   Result<void> emit(std::string_view event, std::string payload_json) override;
+  std::size_t events_waiting() const override;
   void exit(int code) override;
   Result<Window *> create_window(const WindowSpec &spec) override;
   std::optional<Monitor> primary_monitor() override;
@@ -120,6 +121,8 @@ private:
   mutable std::mutex m_exit_mutex;
   std::optional<int> m_exit_code;
   bool m_finished = false;
+  // Payload text of events on their way to the main thread.
+  std::atomic<std::size_t> m_handing_over{0};
   std::atomic<bool> m_closing{false}; // read by task threads asking for a dialog
 };
 

@@ -16,18 +16,25 @@ constexpr const char *script_body = R"JS(
         if (typeof answer === "string" && answer[0] === "1") return JSON.parse(answer.slice(1));
         throw typeof answer === "string" ? answer.slice(1) : String(answer);
       });
+  // By event name, then by id in the order of listening: a flood of one event passes by the
+  // listeners of all the others.
   const handlers = new Map();
   let nextId = 1;
+  const call = (handler, payload) => {
+    try { handler(payload); } catch (e) { console.error(e); }
+  };
   const dispatch = (event, payload) => {
-    for (const h of Array.from(handlers.values())) {
-      if (h.event !== event) continue;
-      try { h.handler(payload); } catch (e) { console.error(e); }
-    }
+    const listeners = handlers.get(event);
+    if (!listeners) return;
+    // Those that listen when the event comes hear it, also when one of them stops another.
+    if (listeners.size === 1) for (const handler of listeners.values()) call(handler, payload);
+    else for (const handler of Array.from(listeners.values())) call(handler, payload);
   };
   // A delivery may hold far more events than the page can take in one frame. They are dispatched
   // in order, but once a frame has been due for a while the rest wait for it (or for a time,
-  // should no frame come), so a flood never keeps the page from drawing; the native side sends
-  // the next delivery once this one is done. A hidden page draws nothing and never waits.
+  // should no frame come), so a flood never keeps the page from drawing. The native side has at
+  // most one more delivery on its way meanwhile; it waits for the one before. A hidden page draws
+  // nothing and never waits.
   const FRAME_DUE_MS = 40;
   const NO_FRAME_MS = 500;
   let due = 0;
@@ -51,18 +58,24 @@ constexpr const char *script_body = R"JS(
       setTimeout(resolve, NO_FRAME_MS);
     });
   // Events from the native side: the JSON text of a list of [name, payload], in order.
-  Object.defineProperty(window, "__TESSALINE_DELIVER__", {
-    value: async (events) => {
-      for (const [event, payload] of JSON.parse(events)) {
-        if (!asked) {
-          arm();
-        } else if (!document.hidden && performance.now() - due >= FRAME_DUE_MS) {
-          await drawn();
-          if (!asked) arm();
-        }
-        dispatch(event, payload);
+  const dispatchAll = async (list) => {
+    for (const [event, payload] of list) {
+      if (!asked) {
+        arm();
+      } else if (!document.hidden && performance.now() - due >= FRAME_DUE_MS) {
+        await drawn();
+        if (!asked) arm();
       }
-      return null;
+      dispatch(event, payload);
+    }
+    return null;
+  };
+  let previous = Promise.resolve(null);
+  Object.defineProperty(window, "__TESSALINE_DELIVER__", {
+    value: (events) => {
+      const list = JSON.parse(events);
+      previous = previous.then(() => dispatchAll(list));
+      return previous;
     },
   });
   const api = {
@@ -70,9 +83,11 @@ constexpr const char *script_body = R"JS(
     listen: (event, handler) => {
       const id = nextId++;
       return post("plugin:event|listen", { event, handler: id }).then(() => {
-        handlers.set(id, { event, handler });
+        if (!handlers.has(event)) handlers.set(event, new Map());
+        handlers.get(event).set(id, handler);
         return () => {
-          handlers.delete(id);
+          const listeners = handlers.get(event);
+          if (listeners && listeners.delete(id) && listeners.size === 0) handlers.delete(event);
           return post("plugin:event|unlisten", { event, eventId: id }).then(() => undefined);
         };
       });

@@ -215,18 +215,24 @@ std::string with_iconv(std::string_view bytes, const IconvCodec &codec) {
 std::string utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  std::size_t i = 0;
+  // Valid text is copied a stretch at a time, up to the next invalid sequence.
+  std::size_t i = 0, valid = 0;
   while (i < bytes.size()) {
-    std::size_t bad = 0;
-    std::size_t n = utf8_sequence(bytes, i, bad);
-    if (n) {
-      out.append(bytes.substr(i, n));
-      i += n;
-    } else {
-      out += replacement;
-      i += bad;
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
     }
+    std::size_t bad = 0;
+    if (std::size_t n = utf8_sequence(bytes, i, bad)) {
+      i += n;
+      continue;
+    }
+    out.append(bytes.substr(valid, i - valid));
+    out += replacement;
+    i += bad;
+    valid = i;
   }
+  out.append(bytes.substr(valid));
   return out;
 }
 

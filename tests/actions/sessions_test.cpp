@@ -116,6 +116,30 @@ TEST_F(Sessions, OutputIsChunkedAndLineEndsBecomeCrLf) {
   EXPECT_EQ(bench.app.events().front().payload.rfind("{\"data\":", 0), 0u);
 }
 
+TEST_F(Sessions, AShellWaitsWhileThePagesAreBehindAndLosesNothing) {
+  // The pages take 16 KiB a millisecond; the shell writes 20 MB as fast as it can.
+  bench.app.pace_pages();
+  const std::size_t total = 20'000'000;
+  ASSERT_TRUE(
+      start("paced", "sh", "head -c " + std::to_string(total) + " /dev/zero | tr '\\0' Z; exit 0")
+          .ok);
+  // The exit comes last, after all of the output.
+  const auto exited = [](const std::vector<Event> &events) {
+    return !events.empty() && events.back().payload.find("\"exit\"") != std::string::npos;
+  };
+  bool ended = false;
+  for (auto end = std::chrono::steady_clock::now() + 60s;
+       !ended && std::chrono::steady_clock::now() < end;) {
+    bench.app.take_event_bytes(16 * 1024);
+    ended = bench.app.wait_events(exited, 1ms);
+  }
+  ASSERT_TRUE(ended);
+  auto out = stream_of("paced", "stdout");
+  EXPECT_EQ(std::count(out.begin(), out.end(), 'Z'), std::ptrdiff_t(total));
+  // A few MiB in all, not the whole output.
+  EXPECT_LT(bench.app.most_waiting(), 6u * 1024 * 1024);
+}
+
 TEST_F(Sessions, ExitComesAfterEveryOutputOfTheSession) {
   // Each shell leaves far more in its pipes than one read takes just before it ends.
   struct Case {

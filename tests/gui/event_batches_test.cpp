@@ -43,9 +43,9 @@ TEST(PageEvents, AFloodArrivesWholeAndInOrderInAFewEvaluations) {
   EXPECT_EQ(run_js(*main, "return __got.every((n, i) => n === i);"), "true");
   auto turns = json::parse(run_js(*main, "return __turns;").value_or("0"), json::Mode::Arguments);
   ASSERT_TRUE(turns);
-  // The first alone, then the rest in pieces of at most 1 MiB of JSON (about 1.4 MB here).
-  EXPECT_GE(turns->as_double(), 3);
-  EXPECT_LE(turns->as_double(), 6);
+  // The first two alone, then the rest in pieces of at most 512 KiB of JSON (about 1.3 MB here).
+  EXPECT_GE(turns->as_double(), 4);
+  EXPECT_LE(turns->as_double(), 7);
 
   // The flow goes on after the flood.
   ASSERT_TRUE(app->emit("burst-test", R"({"n": 10000})"));
@@ -57,10 +57,12 @@ TEST(PageEvents, AFloodArrivesWholeAndInOrderInAFewEvaluations) {
 const char *record_frames = R"(
   window.__frames = 0;
   window.__frameOf = [];
+  window.__order = [];
   const count = () => { __frames++; requestAnimationFrame(count); };
   requestAnimationFrame(count);
   await window.__TESSALINE__.listen("busy-test", (payload) => {
     __frameOf.push(__frames);
+    __order.push(payload.n);
     if (payload.n % 2000 === 0) for (const end = performance.now() + 80; performance.now() < end; );
   });
   return true;)";
@@ -90,8 +92,10 @@ TEST(PageEvents, APageBusyWithAFloodStillDrawsBetweenItsEvents) {
       if (__frameOf[n + 1] <= __frameOf[n]) late.push(n);
     return late.join(",") || "none";)"),
             "\"none\"");
-  // Without such a wait everything goes on at once.
-  EXPECT_EQ(run_js(*main, "return __frameOf[2] === __frameOf[1];"), "true");
+  // A delivery that came while the one before waited for a frame waits for it in turn.
+  EXPECT_EQ(run_js(*main, "return __order.every((n, i) => n === i);"), "true");
+  // Without such a wait everything goes on at once (the first two travel alone, each at once).
+  EXPECT_EQ(run_js(*main, "return __frameOf[3] === __frameOf[2];"), "true");
 }
 
 } // namespace

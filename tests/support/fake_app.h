@@ -5,6 +5,7 @@
 #include "commands/call.h"
 #include "core/app.h"
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <map>
@@ -126,9 +127,32 @@ public:
     if (!ok)
       return ok;
     std::lock_guard lock(m_mutex);
+    m_sent_bytes += payload_json.size();
+    m_most_waiting = std::max(m_most_waiting, m_sent_bytes - m_taken_bytes);
     m_events.push_back({std::string(event), std::move(payload_json)});
     m_changed.notify_all();
     return {};
+  }
+  // Pages that take events only as fast as the test lets them (take_event_bytes): until then an
+  // event's payload counts as waiting. Without pacing nothing ever waits.
+  std::size_t events_waiting() const override {
+    std::lock_guard lock(m_mutex);
+    return m_paced ? m_sent_bytes - m_taken_bytes : 0;
+  }
+  void pace_pages() {
+    std::lock_guard lock(m_mutex);
+    m_paced = true;
+    m_taken_bytes = m_sent_bytes;
+    m_most_waiting = 0;
+  }
+  void take_event_bytes(std::size_t n) {
+    std::lock_guard lock(m_mutex);
+    m_taken_bytes = std::min(m_sent_bytes, m_taken_bytes + n);
+  }
+  // The most that was waiting when an event came, since pacing began.
+  std::size_t most_waiting() {
+    std::lock_guard lock(m_mutex);
+    return m_most_waiting;
   }
   void exit(int code) override { exit_code = code; }
   bool tray_icon_shown() override { return tray_shown; }
@@ -177,9 +201,11 @@ public:
 
 private:
   std::filesystem::path m_data_dir;
-  std::mutex m_mutex;
+  mutable std::mutex m_mutex;
   std::condition_variable m_changed;
   std::vector<Event> m_events;
+  bool m_paced = false;
+  std::size_t m_sent_bytes = 0, m_taken_bytes = 0, m_most_waiting = 0;
 };
 
 // A reply that keeps the answer and lets a test wait for it.

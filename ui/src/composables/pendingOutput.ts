@@ -2,7 +2,7 @@
 // the terminal can take it; of what piles up, only the lines it can still show are kept, so the
 // wait costs neither memory nor a search through megabytes at the write. What is kept is written
 // exactly as the whole would be (see unseenLines).
-import { withoutUnseenLines } from "./unseenLines";
+import { keptLinesStart, withoutUnseenLines } from "./unseenLines";
 
 // Anything but printable characters, tab, line feed and CR: such a chunk ends a stretch that may go.
 // eslint-disable-next-line no-control-regex -- control characters are what it looks for
@@ -50,7 +50,12 @@ export function createPendingOutput(kept: () => number): PendingOutput {
       if (trimmable && allPlain && text.length > compactAt) compact();
     },
     take() {
-      const out = trimmable ? withoutUnseenLines(text, kept()) : text;
+      let out = text;
+      if (trimmable && allPlain) {
+        // All of it may go up to the lines kept: no search for where plain text starts.
+        const start = keptLinesStart(text, kept());
+        if (start > 0) out = text.slice(start);
+      } else if (trimmable) out = withoutUnseenLines(text, kept());
       text = "";
       allPlain = true;
       trimmable = true;

@@ -1,7 +1,12 @@
 import { Terminal } from "@xterm/xterm";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
-import { connectTerminal, openTerminalLink, OUTPUT_WRITE_INTERVAL_MS } from "./terminalConnection";
+import {
+  connectTerminal,
+  openTerminalLink,
+  OUTPUT_WRITE_INTERVAL_MS,
+  writePieces,
+} from "./terminalConnection";
 
 const SESSION = "0b7c4c53-6a0e-4d43-9a51-2f1f1f1f1f1f";
 const EVENT = `terminal-output-${SESSION}`;
@@ -194,5 +199,15 @@ describe("terminal connection", () => {
     });
     await openTerminalLink("ftp://x");
     expect(error).toHaveBeenCalledWith("Failed to open link:", "Not allowed: ftp://x");
+  });
+
+  it.each([
+    ["", 4, [""]],
+    ["ab\ncd", 4, ["ab\ncd"]],
+    ["abcd\nef\ngh\nij", 4, ["abcd\n", "ef\ngh\n", "ij"]],
+    ["abc\ndefghij\nk\n", 4, ["abc\n", "defghij\n", "k\n"]],
+    ["abcdefgh", 4, ["abcdefgh"]],
+  ])("cuts %j after line feeds into pieces of at least %i", (text, size, pieces) => {
+    expect(writePieces(text, size)).toEqual(pieces);
   });
 });

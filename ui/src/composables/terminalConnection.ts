@@ -28,6 +28,27 @@ const DEFAULT_SCROLLBACK = 1000;
  */
 export const OUTPUT_WRITE_INTERVAL_MS = 50;
 
+/**
+ * Output goes to the emulator in pieces of about this many characters, cut after a line feed:
+ * between pieces it yields to the page once it has parsed for a while, so a large write (the
+ * first screens of a flood fill a fresh history) never holds up a frame for long.
+ */
+export const WRITE_PIECE_CHARS = 2048;
+
+/** The text in pieces of at least `size` characters that end after a line feed, and the rest. */
+export function writePieces(text: string, size: number): string[] {
+  const pieces: string[] = [];
+  let start = 0;
+  while (text.length - start > size) {
+    const feed = text.indexOf("\n", start + size - 1);
+    if (feed < 0) break;
+    pieces.push(text.slice(start, feed + 1));
+    start = feed + 1;
+  }
+  if (start < text.length || pieces.length === 0) pieces.push(text.slice(start));
+  return pieces;
+}
+
 export interface ConnectionServices {
   invoke: typeof invoke;
   listen: typeof listen;
@@ -88,10 +109,18 @@ export function connectTerminal(
   function writeOutput(): void {
     if (pending.empty || !connected) return;
     parsing++;
-    screen.write(pending.take(), () => {
-      parsing--;
-      askFrame();
-    });
+    const pieces = writePieces(pending.take(), WRITE_PIECE_CHARS);
+    pieces.forEach((piece, i) =>
+      screen.write(
+        piece,
+        i < pieces.length - 1
+          ? undefined
+          : () => {
+              parsing--;
+              askFrame();
+            },
+      ),
+    );
   }
   function askFrame(): void {
     if (frameAsked || pending.empty || !connected) return;

@@ -30,18 +30,24 @@ function isPlain(code: number): boolean {
     : code === 0x09 || code === 0x0a || code === 0x0d;
 }
 
+/** Where the last `kept` line feeds' lines start: after the line feed before them; -1 if none. */
+export function keptLinesStart(text: string, kept: number): number {
+  let end = text.length;
+  for (let feeds = 0; feeds <= kept; feeds++) {
+    end = end > 0 ? text.lastIndexOf("\n", end - 1) : -1;
+    if (end < 0) return -1;
+  }
+  return end + 1;
+}
+
 /**
  * The text without the stretch that ends at the line feed `kept` line feeds before its end: the
  * longest stretch of plain text there that starts at the beginning of the text or after a line
  * feed. The text as it is when it has no more than `kept` line feeds or no such stretch.
  */
 export function withoutUnseenLines(text: string, kept: number): string {
-  let end = text.length;
-  for (let feeds = 0; feeds <= kept; feeds++) {
-    end = end > 0 ? text.lastIndexOf("\n", end - 1) : -1;
-    if (end < 0) return text;
-  }
-  end += 1;
+  const end = keptLinesStart(text, kept);
+  if (end < 0) return text;
   let start = end - 1;
   while (start > 0 && isPlain(text.charCodeAt(start - 1))) start--;
   // After a character that ends the stretch, the stretch starts with the next line.
