@@ -11,9 +11,10 @@ import type { CommandResult, MonitorResult } from "@/types/results";
 import { isMonitorable, monitorInterval } from "./dashboard/monitorable";
 import { executeAction } from "./executeAction";
 import { injectNotify, type Notify } from "./notify";
-import { repeatEvery, type RepeatingTimer } from "./repeatingTimer";
+import type { RepeatingTimer } from "./repeatingTimer";
 import { formatCommandResult, formatMonitorResult } from "./resultSummaries";
 import { validateResult } from "./resultValidation";
+import { createTickClock } from "./tickClock";
 
 export const MONITORING_NOTICE_MS = 3000;
 
@@ -61,6 +62,8 @@ export function useMonitoring(
   const monitoringIntervals = ref(new Map<string, RepeatingTimer>()) as Ref<
     Map<string, RepeatingTimer>
   >;
+  // One timer for every widget's ticks, so that checks due together start together.
+  const clock = createTickClock();
 
   const find = (id: string) => toValue(widgets).find((w) => w.id === id);
 
@@ -86,7 +89,7 @@ export function useMonitoring(
     log.addInfoLog(`Starting monitoring: ${name} (every ${interval}s)`, name);
     void executeMonitorCheck(widgetId);
     // On the schedule of the start: late ticks do not push the later checks back.
-    const timer = repeatEvery(interval * 1000, () => void executeMonitorCheck(widgetId));
+    const timer = clock.every(interval * 1000, () => void executeMonitorCheck(widgetId));
     monitoringIntervals.value.set(widgetId, timer);
     runtime.updateRuntimeState(widgetId, { status: "running", isMonitoring: true });
     if (persist) await persistFlag(widget, true);
@@ -185,7 +188,7 @@ export function useMonitoring(
   }
 
   function cleanupAllMonitoring(): void {
-    for (const timer of monitoringIntervals.value.values()) timer.stop();
+    clock.stopAll();
     monitoringIntervals.value.clear();
   }
 
