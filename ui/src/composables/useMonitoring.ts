@@ -1,6 +1,6 @@
 // The dashboard's scheduler of periodic runs: one repeating timer per monitored widget, each tick
 // a check whose answer is judged and recorded in the runtime state, the console log and the history.
-import { ref, toValue, type MaybeRefOrGetter, type Ref } from "vue";
+import { computed, ref, toValue, type MaybeRefOrGetter, type Ref } from "vue";
 import { errorText } from "@/bridge";
 import { useConsoleLog, type ConsoleLog } from "@/stores/consoleLog";
 import { useHistory, type HistoryStore } from "@/stores/history";
@@ -65,7 +65,14 @@ export function useMonitoring(
   // One timer for every widget's ticks, so that checks due together start together.
   const clock = createTickClock();
 
-  const find = (id: string) => toValue(widgets).find((w) => w.id === id);
+  // Every check looks its widget up: by id in a map of the current list, made again only when the
+  // list changes, instead of a search through the reactive list for each of 200 checks.
+  const byId = computed(() => {
+    const map = new Map<string, Widget>();
+    for (const w of toValue(widgets)) if (!map.has(w.id)) map.set(w.id, w);
+    return map;
+  });
+  const find = (id: string) => byId.value.get(id);
 
   async function persistFlag(widget: Widget, enabled: boolean): Promise<void> {
     try {
