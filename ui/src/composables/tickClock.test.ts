@@ -70,11 +70,12 @@ describe("tick clock", () => {
         ["a", 2000, 3],
       ],
     ],
-  ] as const)("%s", (_name, tickers, until, expected) => {
+  ] as const)("%s", async (_name, tickers, until, expected) => {
     const clock = createTickClock();
     for (const [name, at, period] of tickers) {
       vi.advanceTimersByTime(T0 + at - Date.now());
       clock.every(period, tickOf(name));
+      await Promise.resolve(); // each start a task of its own
     }
     vi.advanceTimersByTime(T0 + until - Date.now());
     expect(ticks).toEqual(expected);
@@ -90,9 +91,29 @@ describe("tick clock", () => {
     setTimeout(() => vi.setSystemTime(Date.now() + ms), at - (Date.now() - T0));
   }
 
-  it("a late round runs every tick due by then, and the schedules stay those of their start", () => {
+  it("tickers started to tick at once in one task tick together after it, and count from then", async () => {
+    const clock = createTickClock();
+    clock.every(1000, tickOf("a"), { now: true });
+    vi.setSystemTime(Date.now() + 60); // the task goes on for 60 ms
+    const b = clock.every(1000, tickOf("b"), { now: true });
+    b.stop(); // still makes the tick it was started with
+    expect(ticks).toEqual([]);
+    await Promise.resolve();
+    expect(ticks).toEqual([
+      ["a", 60, 0],
+      ["b", 60, 0],
+    ]);
+    runUntil(2060);
+    expect(ticks.slice(2)).toEqual([
+      ["a", 1060, 1],
+      ["a", 2060, 2],
+    ]);
+  });
+
+  it("a late round runs every tick due by then, and the schedules stay those of their start", async () => {
     const clock = createTickClock();
     clock.every(1000, tickOf("a"));
+    await Promise.resolve();
     vi.advanceTimersByTime(400);
     clock.every(1000, tickOf("b"));
     busyAt(900, 800);

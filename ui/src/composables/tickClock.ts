@@ -5,8 +5,14 @@
 import { nextDue, type RepeatingTimer } from "./repeatingTimer";
 
 export interface TickClock {
-  /** Ticks every period from now on, the first tick one period from now. */
-  every(periodMs: number, tick: () => void): RepeatingTimer;
+  /**
+   * Ticks every period from now, the first tick one period from now; with `now`, also at once:
+   * the tickers started so in one task tick together once that task's own work is done, and
+   * their schedules count from then. Monitors a dashboard starts together so send their first
+   * checks in one round, and keep one schedule instead of one spread over the time it took to
+   * start them.
+   */
+  every(periodMs: number, tick: () => void, options?: { now?: boolean }): RepeatingTimer;
   stopAll(): void;
 }
 
@@ -23,6 +29,30 @@ export function createTickClock(): TickClock {
   let handle: ReturnType<typeof setTimeout> | undefined;
   let armedFor = Infinity;
   let firesAt = 0;
+  // Started to tick at once, in this task.
+  let startingNow: Ticker[] = [];
+
+  /** The first ticks of the tickers started in the task just done, all from one start. */
+  function tickStarted(): void {
+    const started = startingNow;
+    startingNow = [];
+    const start = Date.now();
+    for (const t of started) {
+      t.start = start;
+      t.due = start + t.periodMs;
+    }
+    // A ticker stopped meanwhile still makes the tick it was started with.
+    for (const t of started) runTick(t);
+    arm();
+  }
+
+  function runTick(t: Ticker): void {
+    try {
+      t.tick();
+    } catch (error) {
+      console.error(error);
+    }
+  }
 
   function disarm(): void {
     clearTimeout(handle);
@@ -60,21 +90,21 @@ export function createTickClock(): TickClock {
     for (const t of due) t.due = nextDue(t.start, t.due, t.periodMs, now);
     for (const t of due) {
       // A tick may stop a ticker that is due after it in this round.
-      if (!tickers.has(t)) continue;
-      try {
-        t.tick();
-      } catch (error) {
-        console.error(error);
-      }
+      if (tickers.has(t)) runTick(t);
     }
     arm();
   }
 
-  function every(periodMs: number, tick: () => void): RepeatingTimer {
+  function every(periodMs: number, tick: () => void, { now = false } = {}): RepeatingTimer {
     const start = Date.now();
     const ticker: Ticker = { start, due: start + periodMs, periodMs, tick };
     tickers.add(ticker);
-    if (ticker.due < armedFor) arm();
+    if (now) {
+      // Not due before its first tick has set its schedule.
+      ticker.due = Infinity;
+      if (startingNow.length === 0) queueMicrotask(tickStarted);
+      startingNow.push(ticker);
+    } else if (ticker.due < armedFor) arm();
     return {
       stop() {
         tickers.delete(ticker);

@@ -94,9 +94,11 @@ export function useMonitoring(
     if (monitoringIntervals.value.has(widgetId)) forget(widgetId);
     const name = widget.name ?? "";
     log.addInfoLog(`Starting monitoring: ${name} (every ${interval}s)`, name);
-    void executeMonitorCheck(widgetId);
-    // On the schedule of the start: late ticks do not push the later checks back.
-    const timer = clock.every(interval * 1000, () => void executeMonitorCheck(widgetId));
+    // One check at once, then on the schedule of that check: late ticks do not push the later
+    // checks back. Widgets started in one task check at once together, as they will later.
+    const timer = clock.every(interval * 1000, () => void executeMonitorCheck(widgetId), {
+      now: true,
+    });
     monitoringIntervals.value.set(widgetId, timer);
     runtime.updateRuntimeState(widgetId, { status: "running", isMonitoring: true });
     if (persist) await persistFlag(widget, true);
