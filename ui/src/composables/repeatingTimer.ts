@@ -5,6 +5,17 @@ export interface RepeatingTimer {
   stop(): void;
 }
 
+/**
+ * When the tick after the one due at `due` is due, seen at `now`. A clock set back waits one
+ * period; ticks missed altogether (the machine slept, the clock jumped ahead) are not made up.
+ */
+export function nextDue(start: number, due: number, periodMs: number, now: number): number {
+  const next = due + periodMs;
+  if (next > now + periodMs) return now + periodMs;
+  if (next <= now - periodMs) return start + Math.ceil((now - start) / periodMs) * periodMs;
+  return next;
+}
+
 export function repeatEvery(periodMs: number, tick: () => void): RepeatingTimer {
   const start = Date.now();
   let due = start;
@@ -12,11 +23,7 @@ export function repeatEvery(periodMs: number, tick: () => void): RepeatingTimer 
 
   function next(): void {
     const now = Date.now();
-    due += periodMs;
-    // A clock set back waits one period; ticks missed altogether (the machine slept, the clock
-    // jumped ahead) are not made up.
-    if (due > now + periodMs) due = now + periodMs;
-    else if (due <= now - periodMs) due = start + Math.ceil((now - start) / periodMs) * periodMs;
+    due = nextDue(start, due, periodMs, now);
     handle = setTimeout(() => {
       next();
       tick();

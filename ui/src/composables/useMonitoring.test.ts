@@ -112,6 +112,20 @@ describe("monitoring scheduler", () => {
     expect(s.history.history.value.length).toBe(4);
   });
 
+  it("checks due together all leave before the answer to any of them is handled", async () => {
+    const s = setup(["a", "b", "c"].map((id) => widget(id, monitor(5))));
+    for (const id of ["a", "b", "c"]) await s.m.startMonitoring(id, true, false);
+    await vi.advanceTimersByTimeAsync(0);
+    const answeredWhenSent: number[] = [];
+    fake.on("monitor_http", () => {
+      answeredWhenSent.push(s.history.history.value.length);
+      return { success: true, statusCode: 200, latencyMs: 1 };
+    });
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(answeredWhenSent).toEqual([3, 3, 3]);
+    expect(s.history.history.value.length).toBe(6);
+  });
+
   it("stops: no more checks, the flag stored false, a notice, the status idle", async () => {
     const s = setup([widget("m", monitor(5))]);
     await s.m.startMonitoring("m");

@@ -1,6 +1,6 @@
 // The dashboard's scheduler of periodic runs: one repeating timer per monitored widget, each tick
 // a check whose answer is judged and recorded in the runtime state, the console log and the history.
-import { ref, toValue, type MaybeRefOrGetter, type Ref } from "vue";
+import { computed, ref, toValue, type MaybeRefOrGetter, type Ref } from "vue";
 import { errorText } from "@/bridge";
 import { useConsoleLog, type ConsoleLog } from "@/stores/consoleLog";
 import { useHistory, type HistoryStore } from "@/stores/history";
@@ -11,9 +11,10 @@ import type { CommandResult, MonitorResult } from "@/types/results";
 import { isMonitorable, monitorInterval } from "./dashboard/monitorable";
 import { executeAction } from "./executeAction";
 import { injectNotify, type Notify } from "./notify";
-import { repeatEvery, type RepeatingTimer } from "./repeatingTimer";
+import type { RepeatingTimer } from "./repeatingTimer";
 import { formatCommandResult, formatMonitorResult } from "./resultSummaries";
 import { validateResult } from "./resultValidation";
+import { createTickClock } from "./tickClock";
 
 export const MONITORING_NOTICE_MS = 3000;
 
@@ -61,8 +62,17 @@ export function useMonitoring(
   const monitoringIntervals = ref(new Map<string, RepeatingTimer>()) as Ref<
     Map<string, RepeatingTimer>
   >;
+  // One timer for every widget's ticks, so that checks due together start together.
+  const clock = createTickClock();
 
-  const find = (id: string) => toValue(widgets).find((w) => w.id === id);
+  // Every check looks its widget up: by id in a map of the current list, made again only when the
+  // list changes, instead of a search through the reactive list for each of 200 checks.
+  const byId = computed(() => {
+    const map = new Map<string, Widget>();
+    for (const w of toValue(widgets)) if (!map.has(w.id)) map.set(w.id, w);
+    return map;
+  });
+  const find = (id: string) => byId.value.get(id);
 
   async function persistFlag(widget: Widget, enabled: boolean): Promise<void> {
     try {
@@ -84,9 +94,11 @@ export function useMonitoring(
     if (monitoringIntervals.value.has(widgetId)) forget(widgetId);
     const name = widget.name ?? "";
     log.addInfoLog(`Starting monitoring: ${name} (every ${interval}s)`, name);
-    void executeMonitorCheck(widgetId);
-    // On the schedule of the start: late ticks do not push the later checks back.
-    const timer = repeatEvery(interval * 1000, () => void executeMonitorCheck(widgetId));
+    // One check at once, then on the schedule of that check: late ticks do not push the later
+    // checks back. Widgets started in one task check at once together, as they will later.
+    const timer = clock.every(interval * 1000, () => void executeMonitorCheck(widgetId), {
+      now: true,
+    });
     monitoringIntervals.value.set(widgetId, timer);
     runtime.updateRuntimeState(widgetId, { status: "running", isMonitoring: true });
     if (persist) await persistFlag(widget, true);
@@ -185,7 +197,7 @@ export function useMonitoring(
   }
 
   function cleanupAllMonitoring(): void {
-    for (const timer of monitoringIntervals.value.values()) timer.stop();
+    clock.stopAll();
     monitoringIntervals.value.clear();
   }
 

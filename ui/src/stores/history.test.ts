@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { computed } from "vue";
 import {
   createHistoryStore,
   HISTORY_ENABLED_KEY,
@@ -54,6 +55,19 @@ describe("execution history", () => {
     const later = createHistoryStore();
     expect(later.history.value[0].timestamp).toEqual(new Date(T0 + 1000));
     expect(later.history.value[0]).toMatchObject({ widgetId: "b", error: "boom", success: false });
+  });
+
+  it("a view of the list follows every add, update and clear", () => {
+    const page = createHistoryStore();
+    const shown = computed(() => page.history.value.map((e) => `${e.widgetId}:${e.result}`));
+    expect(shown.value).toEqual([]);
+    const id = page.addHistoryEntry(run("a"))!;
+    page.addHistoryEntry(run("b"));
+    expect(shown.value).toEqual(["b:ok", "a:ok"]);
+    page.deferHistoryUpdate(id, { result: "more" });
+    expect(shown.value).toEqual(["b:ok", "a:more"]);
+    page.clearHistory();
+    expect(shown.value).toEqual([]);
   });
 
   it("keeps the newest 500: the 501st drops the oldest", () => {

@@ -2,7 +2,7 @@
 // write reads the stored list again and applies this page's own operations to it, so entries
 // written by another page survive and a clear made elsewhere does not come back. The operations
 // of one page reach the storage together, at most once a second.
-import { ref, toRaw, type Ref } from "vue";
+import { ref, shallowRef, triggerRef, type Ref } from "vue";
 import { newId } from "./ids";
 
 export interface HistoryEntry {
@@ -103,8 +103,16 @@ function placeAdds(adds: HistoryEntry[], stored: HistoryEntry[]): HistoryEntry[]
   return list.concat(base.slice(b)).slice(0, HISTORY_LIMIT);
 }
 
+/** Puts the entry first in the list, which keeps its newest entries up to the limit. */
+function putFirst(list: HistoryEntry[], entry: HistoryEntry): void {
+  list.unshift(entry);
+  if (list.length > HISTORY_LIMIT) list.length = HISTORY_LIMIT;
+}
+
 export function createHistoryStore(): HistoryStore {
-  const history = ref<HistoryEntry[]>(readStored() ?? []) as Ref<HistoryEntry[]>;
+  // Reactive as a whole: every check of every monitor adds an entry, and a deeply reactive list
+  // made each add copy up to 500 entries and each search go through a proxy per entry.
+  const history: Ref<HistoryEntry[]> = shallowRef(readStored() ?? []);
   const historyEnabled = ref(readEnabled(true));
 
   // This page's operations that the storage does not hold yet; they survive a failed write.
@@ -126,7 +134,7 @@ export function createHistoryStore(): HistoryStore {
     if (writeTimer !== null) clearTimeout(writeTimer);
     writeTimer = null;
     // An unreadable stored list is replaced by what this page knows.
-    const base = unsavedClear ? [] : (readStored() ?? toRaw(history.value));
+    const base = unsavedClear ? [] : (readStored() ?? history.value);
     const list = placeAdds(unsavedAdds, base).map(withChanges);
     lastWrite = Date.now();
     try {
@@ -166,20 +174,20 @@ export function createHistoryStore(): HistoryStore {
     historyEnabled.value = readEnabled(historyEnabled.value);
     if (!historyEnabled.value) return undefined;
     const made: HistoryEntry = { ...entry, id: newId(), timestamp: new Date() };
-    unsavedAdds = [made, ...unsavedAdds].slice(0, HISTORY_LIMIT);
-    history.value = [made, ...toRaw(history.value)].slice(0, HISTORY_LIMIT);
+    putFirst(unsavedAdds, made);
+    putFirst(history.value, made);
+    triggerRef(history);
     scheduleWrite();
     return made.id;
   }
 
   function stageChanges(id: string, changes: HistoryChanges): boolean {
-    // Found in the plain list: a streamed run stages a change for every read of output, and the
-    // reactive list's search cost several times the change itself.
-    const list = toRaw(history.value);
+    const list = history.value;
     const index = list.findIndex((e) => e.id === id);
     if (index < 0) return false;
     unsavedChanges.set(id, { ...unsavedChanges.get(id), ...changes });
-    history.value[index] = { ...list[index], ...changes };
+    list[index] = { ...list[index], ...changes };
+    triggerRef(history);
     return true;
   }
 

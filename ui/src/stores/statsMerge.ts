@@ -64,13 +64,16 @@ export function addDelta<T extends Omit<StatsData, "lastUpdated">>(
   record: T,
   delta: StatsDelta,
 ): T {
-  const widgets: WidgetStats[] = record.widgets.map((w) => ({ ...w }));
+  // Only the entries counted are copied: every check of every monitor adds one count here.
+  const widgets: WidgetStats[] = record.widgets.slice();
   for (const [widgetId, d] of delta.widgets) {
-    const entry = widgets.find((w) => w.widgetId === widgetId);
-    if (entry) {
+    const index = widgets.findIndex((w) => w.widgetId === widgetId);
+    if (index >= 0) {
+      const entry = { ...widgets[index] };
       entry.nb = addCapped(entry.nb, d.nb);
       entry.nbMonitor = addCapped(entry.nbMonitor, d.nbMonitor);
       if (d.last > entry.last) entry.last = d.last;
+      widgets[index] = entry;
     } else {
       widgets.push({ widgetId, start: d.start, last: d.last, nb: d.nb, nbMonitor: d.nbMonitor });
     }

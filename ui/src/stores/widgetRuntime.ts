@@ -1,6 +1,6 @@
 // What is happening to each widget of this page now. Memory only: the stored widget records are
 // never touched.
-import { ref, type Ref } from "vue";
+import { shallowReactive, shallowRef, type Ref } from "vue";
 
 export type RuntimeStatus = "idle" | "running" | "success" | "error";
 
@@ -46,9 +46,12 @@ const defaultState = (widgetId: string): WidgetRuntimeState => ({
 });
 
 export function createWidgetRuntime(): WidgetRuntime {
-  const runtimeStates = ref(new Map<string, WidgetRuntimeState>()) as Ref<
-    Map<string, WidgetRuntimeState>
-  >;
+  // Reactive by key only: entries are replaced whole, never changed in place, so a widget's view
+  // reads its entry as a plain object instead of through a proxy for each member, two times per
+  // check of each monitor.
+  const runtimeStates: Ref<Map<string, WidgetRuntimeState>> = shallowRef(
+    shallowReactive(new Map<string, WidgetRuntimeState>()),
+  );
 
   function getRuntimeState(widgetId: string): WidgetRuntimeState {
     const found = runtimeStates.value.get(widgetId);
