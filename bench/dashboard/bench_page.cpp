@@ -121,12 +121,22 @@ void x_paced_drag(Point from, Point to, int steps, std::chrono::milliseconds int
 void start_frames(const Page &page) {
   page.js(R"(
     window.__frames = { times: [], input: [], rendering: [], changes: 0, on: true };
-    // A message posted now is taken after the current task, and after a frame's rendering.
-    const afterTask = (from, into) => {
+    // A message posted now is taken after the current task, and after a frame's rendering. One
+    // channel for all: the web view keeps every channel ever made, and each one made adds to the
+    // cost of every message after it, so a channel per probe slowed the page more with each use.
+    if (!window.__afterTask) {
       const channel = new MessageChannel();
-      channel.port1.onmessage = () => into.push(performance.now() - from);
-      channel.port2.postMessage(0);
-    };
+      const waiting = [];
+      channel.port1.onmessage = () => {
+        const [from, into] = waiting.shift();
+        into.push(performance.now() - from);
+      };
+      window.__afterTask = (from, into) => {
+        waiting.push([from, into]);
+        channel.port2.postMessage(0);
+      };
+    }
+    const afterTask = window.__afterTask;
     if (!window.__framesHooked) {
       window.__framesHooked = true;
       const input = () => window.__frames.on && afterTask(performance.now(), window.__frames.input);

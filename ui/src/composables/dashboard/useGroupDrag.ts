@@ -73,7 +73,10 @@ export function useGroupDrag({
   async function updateWidgetPosition(id: string, position: Point): Promise<void> {
     const widget = find(id);
     if (!widget) return;
-    widget.position = { x: position.x, y: position.y };
+    // Most pointer moves of a snapped drag land where the last one did; writing the same place
+    // anew would redraw the widget and everything that reads the widgets' places.
+    if (widget.position.x !== position.x || widget.position.y !== position.y)
+      widget.position = { x: position.x, y: position.y };
     if (isDraggingWidgets.value) draggedWidgetIds.add(id);
     else await save(widget);
   }

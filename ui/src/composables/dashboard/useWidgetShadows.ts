@@ -26,20 +26,31 @@ export type ShadowLook = "plain" | "selected" | "monitoring";
 export type ShadowLookup = (radius: number, look: ShadowLook) => ShadowImage | null;
 export const WIDGET_SHADOW_KEY: InjectionKey<ShadowLookup> = Symbol("widgetShadow");
 
-async function drawShadow(
+/** A box of a picture: its size and corner radius, in CSS pixels. */
+export interface PictureBox {
+  width: number;
+  height: number;
+  radius: number;
+}
+
+/** The shadow layers of a box drawn on a picture reaching `outset` beyond it on each side, cut
+ * out where the box is, as a box shadow is; the picture's URL, or null where a page cannot draw
+ * one. */
+export async function drawShadowPicture(
   layers: ShadowLayer[],
-  radius: number,
+  box: PictureBox,
+  outset: number,
   scale: number,
-): Promise<ShadowImage | null> {
+): Promise<string | null> {
   if (typeof OffscreenCanvas !== "function") return null;
-  const slices = shadowSlices(layers, radius);
-  const canvas = new OffscreenCanvas(slices.size * scale, slices.size * scale);
+  const width = box.width + 2 * outset;
+  const height = box.height + 2 * outset;
+  const canvas = new OffscreenCanvas(width * scale, height * scale);
   const g = canvas.getContext("2d");
   if (!g || typeof g.roundRect !== "function") return null;
   g.scale(scale, scale);
-  const box = slices.size - 2 * slices.outset;
   // Each shape is drawn far off the picture; only its shadow, moved back, lands on it.
-  const far = 4 * slices.size;
+  const far = 4 * (width + height);
   for (const { colour, x, y, blur, spread } of [...layers].reverse()) {
     g.save();
     g.shadowColor = colour;
@@ -48,18 +59,39 @@ async function drawShadow(
     g.shadowOffsetY = y * scale;
     g.fillStyle = "#000";
     g.beginPath();
-    const at = slices.outset - spread;
-    g.roundRect(at - far, at, box + 2 * spread, box + 2 * spread, Math.max(0, radius + spread));
+    const at = outset - spread;
+    g.roundRect(
+      at - far,
+      at,
+      box.width + 2 * spread,
+      box.height + 2 * spread,
+      Math.max(0, box.radius + spread),
+    );
     g.fill();
     g.restore();
   }
   // A box shadow is never drawn under its box.
   g.globalCompositeOperation = "destination-out";
   g.beginPath();
-  g.roundRect(slices.outset, slices.outset, box, box, radius);
+  g.roundRect(outset, outset, box.width, box.height, box.radius);
   g.fill();
-  const blob = await canvas.convertToBlob();
-  return { url: URL.createObjectURL(blob), slices, scale };
+  return URL.createObjectURL(await canvas.convertToBlob());
+}
+
+async function drawShadow(
+  layers: ShadowLayer[],
+  radius: number,
+  scale: number,
+): Promise<ShadowImage | null> {
+  const slices = shadowSlices(layers, radius);
+  const side = slices.size - 2 * slices.outset;
+  const url = await drawShadowPicture(
+    layers,
+    { width: side, height: side, radius },
+    slices.outset,
+    scale,
+  );
+  return url ? { url, slices, scale } : null;
 }
 
 /** The box shadows of the looks, as the widget's sheet has them. */

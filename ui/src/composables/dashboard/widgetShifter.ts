@@ -8,10 +8,12 @@ export type DrawShifts = (shifts: ReadonlyMap<string, Point> | null) => void;
 /** Shifts the widget elements under the root by id; null puts every shifted one back. */
 export function widgetShifter(root: () => HTMLElement | null): DrawShifts {
   let elements: Map<string, HTMLElement> | null = null;
-  const shifted = new Set<HTMLElement>();
+  // Each shifted element and the shift it shows: a step of the group that leaves a member where
+  // it is (most do, on a grid) does not touch its style.
+  const shifted = new Map<HTMLElement, string>();
   return (shifts) => {
     if (!shifts) {
-      for (const element of shifted) element.style.transform = "";
+      for (const element of shifted.keys()) element.style.transform = "";
       shifted.clear();
       elements = null;
       return;
@@ -26,8 +28,10 @@ export function widgetShifter(root: () => HTMLElement | null): DrawShifts {
     for (const [id, { x, y }] of shifts) {
       const element = elements.get(id);
       if (!element) continue;
-      element.style.transform = `translate(${x}px, ${y}px)`;
-      shifted.add(element);
+      const transform = `translate(${x}px, ${y}px)`;
+      if (shifted.get(element) === transform) continue;
+      element.style.transform = transform;
+      shifted.set(element, transform);
     }
   };
 }
