@@ -43,7 +43,13 @@ std::string answer_of(platform::HttpOutcome outcome) {
 Result<void> monitor_http(asio::io_context &io, const MonitorRequest &request,
                           const std::optional<std::string> &ca_file,
                           std::function<void(Result<std::string>)> done) {
-  log_line("Monitoring HTTP: " + request.method + " " + request.url);
+  {
+    constexpr std::string_view lead = "Monitoring HTTP: ";
+    std::string line;
+    line.reserve(lead.size() + request.method.size() + 1 + request.url.size());
+    line.append(lead).append(request.method).append(1, ' ').append(request.url);
+    log_line(line);
+  }
   platform::HttpRequest http;
   http.start = std::chrono::steady_clock::now();
   http.method = upper_method(request.method);
