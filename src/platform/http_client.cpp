@@ -113,8 +113,9 @@ void Exchange::begin() {
   if (!url)
     return end({url.error()});
   m_url = std::move(*url);
-  m_method = m_request.method;
-  m_headers = m_request.headers;
+  // Neither is read from the request again.
+  m_method = std::move(m_request.method);
+  m_headers = std::move(m_request.headers);
   if (auto authorization = http::take_user_information(m_url))
     m_headers.insert(m_headers.begin(), {"Authorization", std::move(*authorization)});
   hop();
@@ -177,7 +178,8 @@ void Exchange::hop() {
       curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, m_method.c_str());
   }
 
-  if (!m_multi.add(h, [self = shared_from_this()](CURLcode rc) { self->hop_ended(rc); }))
+  if (!m_multi.add(
+          h, [this](CURLcode rc) { hop_ended(rc); }, shared_from_this()))
     end({"the HTTP client could not be created", true});
 }
 
@@ -308,7 +310,8 @@ void Exchange::hop_ended(CURLcode rc) {
 void http_start(asio::io_context &io, HttpRequest request, HttpHandlers handlers) {
   auto &multi = CurlMulti::of(io);
   auto exchange = std::make_shared<Exchange>(multi, std::move(request), std::move(handlers));
-  multi.hand_over([exchange] { exchange->begin(); });
+  Exchange *e = exchange.get();
+  multi.hand_over([e] { e->begin(); }, std::move(exchange));
 }
 
 void http_exchange(asio::io_context &io, HttpRequest request,
@@ -321,10 +324,12 @@ void http_exchange(asio::io_context &io, HttpRequest request,
     HttpOutcome outcome;
     std::function<void(Result<HttpOutcome>)> done;
   };
-  auto g = std::make_shared<Gathered>();
+  auto gathered = std::make_shared<Gathered>();
+  Gathered *g = gathered.get();
   g->start = request.start;
   g->done = std::move(done);
   HttpHandlers handlers;
+  handlers.state = std::move(gathered);
   handlers.head = [g](const HttpHead &head) {
     g->head = true;
     g->outcome.status = head.status;
@@ -334,7 +339,6 @@ void http_exchange(asio::io_context &io, HttpRequest request,
         g->content_type = value;
   };
   handlers.body = [g](std::string_view bytes) { g->body.append(bytes); };
-  // Each handler holds no more than the shared record, which needs no allocation of its own.
   handlers.end = [g](const HttpEnd &how) {
     auto &outcome = g->outcome;
     auto done = std::move(g->done);
