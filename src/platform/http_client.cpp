@@ -157,8 +157,12 @@ void Exchange::hop() {
   curl_easy_setopt(h, CURLOPT_CURLU, m_url.handle.get());
   // Every name is looked up anew. An address needs no look-up, so keeping what curl made of it
   // changes nothing on the network, unless a proxy's name is what curl looks up then.
-  curl_easy_setopt(h, CURLOPT_DNS_CACHE_TIMEOUT,
-                   m_url.host_is_address() && !proxy_in_environment() ? 60L : 0L);
+  bool proxied = proxy_in_environment();
+  curl_easy_setopt(h, CURLOPT_DNS_CACHE_TIMEOUT, m_url.host_is_address() && !proxied ? 60L : 0L);
+  // With no proxy variable at all, curl is told so rather than reading the environment again
+  // for each of them; otherwise it reads them, and no_proxy with them, as ever.
+  curl_easy_setopt(h, CURLOPT_PROXY, proxied ? nullptr : "");
+  curl_easy_setopt(h, CURLOPT_NOPROXY, proxied ? nullptr : "");
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
                    static_cast<long>(std::max<int64_t>(1, std::min<int64_t>(remaining, LONG_MAX))));
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, m_fields);
