@@ -56,7 +56,7 @@ struct MonitorRequest {
   std::optional<std::map<std::string, std::string>> headers;
   std::optional<uint64_t> timeout_seconds;
 };
-Result<void> monitor_http(asio::io_context &io, const MonitorRequest &request,
+Result<void> monitor_http(asio::io_context &io, MonitorRequest request,
                           const std::optional<std::string> &ca_file,
                           std::function<void(Result<std::string>)> done);
 

@@ -38,12 +38,18 @@ std::string answer_of(platform::HttpOutcome outcome) {
   return records::answer_text(result);
 }
 
-} // namespace
-
-Result<void> monitor_http(asio::io_context &io, const MonitorRequest &request,
-                          const std::optional<std::string> &ca_file,
-                          std::function<void(Result<std::string>)> done) {
-  log_line("Monitoring HTTP: " + request.method + " " + request.url);
+// `done` is called with the answer's text or the rejection: any callable, so that the caller's
+// own state is wrapped once, not once more in a std::function of its own.
+template <class Done>
+Result<void> start_exchange(asio::io_context &io, MonitorRequest request,
+                            const std::optional<std::string> &ca_file, Done done) {
+  {
+    constexpr std::string_view lead = "Monitoring HTTP: ";
+    std::string line;
+    line.reserve(lead.size() + request.method.size() + 1 + request.url.size());
+    line.append(lead).append(request.method).append(1, ' ').append(request.url);
+    log_line(line);
+  }
   platform::HttpRequest http;
   http.start = std::chrono::steady_clock::now();
   http.method = upper_method(request.method);
@@ -52,10 +58,10 @@ Result<void> monitor_http(asio::io_context &io, const MonitorRequest &request,
     known = known || m == http.method;
   if (!known)
     return fail("Unsupported HTTP method: " + request.method);
-  http.url = request.url;
+  http.url = std::move(request.url);
   if (request.headers)
-    for (const auto &[name, value] : *request.headers)
-      http.headers.emplace_back(name, value);
+    for (auto &[name, value] : *request.headers)
+      http.headers.emplace_back(name, std::move(value));
   http.timeout_seconds = request.timeout_seconds.value_or(10);
   http.ca_file = ca_file;
 
@@ -66,6 +72,14 @@ Result<void> monitor_http(asio::io_context &io, const MonitorRequest &request,
                             done(answer_of(std::move(outcome).value()));
                           });
   return {};
+}
+
+} // namespace
+
+Result<void> monitor_http(asio::io_context &io, MonitorRequest request,
+                          const std::optional<std::string> &ca_file,
+                          std::function<void(Result<std::string>)> done) {
+  return start_exchange(io, std::move(request), ca_file, std::move(done));
 }
 
 namespace {
@@ -88,13 +102,13 @@ Result<void> start_monitor(commands::Context &c, std::shared_ptr<commands::Answe
   request.method = std::move(*method);
   request.headers = std::move(*headers);
   request.timeout_seconds = *timeout;
-  return monitor_http(c.pool.io(), request, std::nullopt,
-                      [answer = std::move(answer)](Result<std::string> text) {
-                        if (text)
-                          answer->resolve(std::move(text).value());
-                        else
-                          answer->reject(text.error());
-                      });
+  return start_exchange(c.pool.io(), std::move(request), std::nullopt,
+                        [answer = std::move(answer)](Result<std::string> text) {
+                          if (text)
+                            answer->resolve(std::move(text).value());
+                          else
+                            answer->reject(text.error());
+                        });
 }
 
 } // namespace

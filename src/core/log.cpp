@@ -3,26 +3,34 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace tsl {
 
 void log_line(std::string_view line) {
-  std::string text;
-  text.reserve(line.size() + 1);
-  text.append(line);
-  text += '\n';
+  // The line and its feed in one call, as one write would send them, without copying the line.
+  static const char feed = '\n';
+  iovec parts[2] = {{const_cast<char *>(line.data()), line.size()}, {const_cast<char *>(&feed), 1}};
+  iovec *part = parts;
+  int count = 2;
   int saved = errno; // a caller may still read the errno of the failure it reports
-  const char *p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = ::write(STDERR_FILENO, p, left);
+  while (count > 0) {
+    ssize_t n = ::writev(STDERR_FILENO, part, count);
     if (n < 0 && errno == EINTR)
       continue;
     if (n <= 0)
       break; // nowhere to report that the report failed
-    p += n;
-    left -= static_cast<std::size_t>(n);
+    auto done = static_cast<std::size_t>(n);
+    while (count > 0 && done >= part->iov_len) {
+      done -= part->iov_len;
+      ++part;
+      --count;
+    }
+    if (count > 0) {
+      part->iov_base = static_cast<char *>(part->iov_base) + done;
+      part->iov_len -= done;
+    }
   }
   errno = saved;
 }

@@ -125,19 +125,18 @@ void Writer::before_value() {
     return;
   if (m_has_items.back())
     m_out += ',';
-  m_has_items.back() = true;
+  m_has_items.mark();
   newline_indent();
 }
 
 void Writer::begin_object() {
   before_value();
   m_out += '{';
-  m_has_items.push_back(false);
+  m_has_items.push();
 }
 
 void Writer::end_object() {
-  bool had = m_has_items.back();
-  m_has_items.pop_back();
+  bool had = m_has_items.pop();
   if (had)
     newline_indent();
   m_out += '}';
@@ -146,12 +145,11 @@ void Writer::end_object() {
 void Writer::begin_array() {
   before_value();
   m_out += '[';
-  m_has_items.push_back(false);
+  m_has_items.push();
 }
 
 void Writer::end_array() {
-  bool had = m_has_items.back();
-  m_has_items.pop_back();
+  bool had = m_has_items.pop();
   if (had)
     newline_indent();
   m_out += ']';
@@ -160,7 +158,7 @@ void Writer::end_array() {
 void Writer::key(std::string_view k) {
   if (m_has_items.back())
     m_out += ',';
-  m_has_items.back() = true;
+  m_has_items.mark();
   newline_indent();
   append_quoted(m_out, k);
   m_out += m_pretty ? ": " : ":";

@@ -38,8 +38,41 @@ private:
   void before_value();
   void newline_indent();
 
+  // Whether each open container holds an item yet, the innermost last. The first 64 levels, which
+  // nearly every text stays within, take no allocation.
+  class Open {
+  public:
+    bool empty() const { return m_depth == 0; }
+    std::size_t size() const { return m_depth; }
+    void push() {
+      if (m_depth < 64)
+        m_bits &= ~(uint64_t{1} << m_depth);
+      else
+        m_deeper.push_back(false);
+      ++m_depth;
+    }
+    bool pop() {
+      bool had = back();
+      if (--m_depth >= 64)
+        m_deeper.pop_back();
+      return had;
+    }
+    bool back() const { return m_depth <= 64 ? (m_bits >> (m_depth - 1)) & 1 : m_deeper.back(); }
+    void mark() {
+      if (m_depth <= 64)
+        m_bits |= uint64_t{1} << (m_depth - 1);
+      else
+        m_deeper.back() = true;
+    }
+
+  private:
+    uint64_t m_bits = 0;
+    std::size_t m_depth = 0;
+    std::vector<bool> m_deeper;
+  };
+
   std::string m_out;
-  std::vector<bool> m_has_items; // one entry per open container
+  Open m_has_items;
   bool m_pretty;
   bool m_after_key = false;
 };

@@ -61,7 +61,7 @@ CurlMulti::~CurlMulti() {
 
 void CurlMulti::shutdown() {
   m_down = true;
-  std::vector<std::function<void()>> inbox;
+  std::vector<Task> inbox;
   {
     std::lock_guard lock(m_inbox_mutex);
     m_inbox_closed = true;
@@ -71,7 +71,7 @@ void CurlMulti::shutdown() {
   // Open until the end: a thread handing over just now may still write to it.
   if (m_wake)
     m_wake->release();
-  for (const auto &[easy, done] : m_transfers)
+  for (const auto &[easy, transfer] : m_transfers)
     curl_multi_remove_handle(m_multi, easy);
   // Dropping the callbacks ends their owners, which clean up their handles.
   auto transfers = std::move(m_transfers);
@@ -89,16 +89,17 @@ void CurlMulti::shutdown() {
   m_multi = nullptr;
 }
 
-void CurlMulti::hand_over(std::function<void()> task) {
+void CurlMulti::hand_over(std::function<void()> task, std::shared_ptr<void> keep) {
   bool wake = false;
   {
     std::lock_guard lock(m_inbox_mutex);
     if (m_inbox_closed)
       return;
     if (m_wake_fd < 0 || m_wake_broken)
-      return (void)asio::post(m_strand, std::move(task));
+      return (void)asio::post(m_strand,
+                              [task = std::move(task), keep = std::move(keep)] { task(); });
     wake = m_inbox.empty();
-    m_inbox.push_back(std::move(task));
+    m_inbox.push_back({std::move(task), std::move(keep)});
   }
   // Outside the lock: the thread woken here may run at once, and then finds nothing held.
   uint64_t one = 1;
@@ -129,17 +130,17 @@ void CurlMulti::run_handed_over() {
     m_running_inbox.swap(m_inbox);
   }
   for (auto &task : m_running_inbox)
-    task();
+    task.run();
   // Kept for its room: the next burst needs no new list.
   m_running_inbox.clear();
 }
 
-bool CurlMulti::add(CURL *easy, std::function<void(CURLcode)> done) {
+bool CurlMulti::add(CURL *easy, std::function<void(CURLcode)> done, std::shared_ptr<void> keep) {
   if (!m_multi || m_down)
     return false;
   curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, on_close);
   curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
-  m_transfers.emplace(easy, std::move(done));
+  m_transfers.emplace(easy, Transfer{std::move(done), std::move(keep)});
   m_adding = true;
   bool added = curl_multi_add_handle(m_multi, easy) == CURLM_OK;
   m_adding = false;
@@ -338,9 +339,9 @@ void CurlMulti::finish_ended() {
     auto it = m_transfers.find(easy);
     if (it == m_transfers.end())
       continue;
-    auto done = std::move(it->second);
+    auto transfer = std::move(it->second);
     m_transfers.erase(it);
-    done(result);
+    transfer.done(result);
   }
 }
 

@@ -33,11 +33,15 @@ public:
   Strand &strand() { return m_strand; }
 
   // Runs the task on the strand soon; from any thread. Dropped unrun once the io_context ends.
-  void hand_over(std::function<void()> task);
+  // `keep` is held until the task has run or is dropped: a task that captures no more than a
+  // plain pointer into it fits std::function's own room, where a captured shared pointer would
+  // cost an allocation.
+  void hand_over(std::function<void()> task, std::shared_ptr<void> keep = {});
 
   // Starts the transfer of `easy`, which the caller keeps and cleans up; `done` gets its result
   // once it has ended and left the multi handle. False when curl refuses it (`done` is dropped).
-  bool add(CURL *easy, std::function<void(CURLcode)> done);
+  // `keep` is held as long as `done`, as for hand_over.
+  bool add(CURL *easy, std::function<void(CURLcode)> done, std::shared_ptr<void> keep = {});
 
   // An easy handle for a new exchange: one handed back by an earlier exchange, with the options
   // that exchange left, or a new one; null when curl cannot make one. Making a handle costs more
@@ -81,7 +85,11 @@ private:
   // New sockets curl waits to write on, not watched yet: a connection to a near host is often
   // complete by the time curl asks, so curl looks once more before the event loop waits for it.
   std::vector<curl_socket_t> m_connecting;
-  std::unordered_map<CURL *, std::function<void(CURLcode)>> m_transfers;
+  struct Transfer {
+    std::function<void(CURLcode)> done;
+    std::shared_ptr<void> keep;
+  };
+  std::unordered_map<CURL *, Transfer> m_transfers;
   std::vector<CURL *> m_spare; // easy handles handed back, at most spare_limit
   bool m_down = false;
 
@@ -89,7 +97,11 @@ private:
   // wake the event loop's thread while holding the scheduler's lock, which that thread then
   // waits for at once: two more switches between the threads for every call.
   std::mutex m_inbox_mutex;
-  std::vector<std::function<void()>> m_inbox, m_running_inbox;
+  struct Task {
+    std::function<void()> run;
+    std::shared_ptr<void> keep;
+  };
+  std::vector<Task> m_inbox, m_running_inbox;
   bool m_inbox_closed = false;
   bool m_wake_broken = false;
   std::optional<asio::posix::stream_descriptor> m_wake;

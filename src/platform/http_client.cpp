@@ -113,8 +113,9 @@ void Exchange::begin() {
   if (!url)
     return end({url.error()});
   m_url = std::move(*url);
-  m_method = m_request.method;
-  m_headers = m_request.headers;
+  // Neither is read from the request again.
+  m_method = std::move(m_request.method);
+  m_headers = std::move(m_request.headers);
   if (auto authorization = http::take_user_information(m_url))
     m_headers.insert(m_headers.begin(), {"Authorization", std::move(*authorization)});
   hop();
@@ -156,8 +157,12 @@ void Exchange::hop() {
   curl_easy_setopt(h, CURLOPT_CURLU, m_url.handle.get());
   // Every name is looked up anew. An address needs no look-up, so keeping what curl made of it
   // changes nothing on the network, unless a proxy's name is what curl looks up then.
-  curl_easy_setopt(h, CURLOPT_DNS_CACHE_TIMEOUT,
-                   m_url.host_is_address() && !proxy_in_environment() ? 60L : 0L);
+  bool proxied = proxy_in_environment();
+  curl_easy_setopt(h, CURLOPT_DNS_CACHE_TIMEOUT, m_url.host_is_address() && !proxied ? 60L : 0L);
+  // With no proxy variable at all, curl is told so rather than reading the environment again
+  // for each of them; otherwise it reads them, and no_proxy with them, as ever.
+  curl_easy_setopt(h, CURLOPT_PROXY, proxied ? nullptr : "");
+  curl_easy_setopt(h, CURLOPT_NOPROXY, proxied ? nullptr : "");
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
                    static_cast<long>(std::max<int64_t>(1, std::min<int64_t>(remaining, LONG_MAX))));
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, m_fields);
@@ -177,7 +182,8 @@ void Exchange::hop() {
       curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, m_method.c_str());
   }
 
-  if (!m_multi.add(h, [self = shared_from_this()](CURLcode rc) { self->hop_ended(rc); }))
+  if (!m_multi.add(
+          h, [this](CURLcode rc) { hop_ended(rc); }, shared_from_this()))
     end({"the HTTP client could not be created", true});
 }
 
@@ -308,7 +314,8 @@ void Exchange::hop_ended(CURLcode rc) {
 void http_start(asio::io_context &io, HttpRequest request, HttpHandlers handlers) {
   auto &multi = CurlMulti::of(io);
   auto exchange = std::make_shared<Exchange>(multi, std::move(request), std::move(handlers));
-  multi.hand_over([exchange] { exchange->begin(); });
+  Exchange *e = exchange.get();
+  multi.hand_over([e] { e->begin(); }, std::move(exchange));
 }
 
 void http_exchange(asio::io_context &io, HttpRequest request,
@@ -321,10 +328,12 @@ void http_exchange(asio::io_context &io, HttpRequest request,
     HttpOutcome outcome;
     std::function<void(Result<HttpOutcome>)> done;
   };
-  auto g = std::make_shared<Gathered>();
+  auto gathered = std::make_shared<Gathered>();
+  Gathered *g = gathered.get();
   g->start = request.start;
   g->done = std::move(done);
   HttpHandlers handlers;
+  handlers.state = std::move(gathered);
   handlers.head = [g](const HttpHead &head) {
     g->head = true;
     g->outcome.status = head.status;
@@ -334,7 +343,6 @@ void http_exchange(asio::io_context &io, HttpRequest request,
         g->content_type = value;
   };
   handlers.body = [g](std::string_view bytes) { g->body.append(bytes); };
-  // Each handler holds no more than the shared record, which needs no allocation of its own.
   handlers.end = [g](const HttpEnd &how) {
     auto &outcome = g->outcome;
     auto done = std::move(g->done);

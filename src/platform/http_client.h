@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,9 @@ struct HttpHandlers {
   std::function<void(const HttpHead &)> head;
   std::function<void(std::string_view)> body;
   std::function<void(const HttpEnd &)> end;
+  // What the handlers point into, kept while they are: a shared pointer captured by each would
+  // cost each an allocation of its own.
+  std::shared_ptr<void> state;
 };
 
 // Starts the exchange and returns at once.

@@ -87,6 +87,18 @@ bool Url::host_is_address() const {
 }
 
 Result<Url> parse_url(const std::string &text, const Url *base) {
+  // A monitor asks for the same address time after time: a copy of the last address parsed on
+  // this thread costs a small part of a parse. Only copies leave it, so nothing changes it.
+  struct Parsed {
+    std::string text;
+    UrlHandle handle;
+    std::string scheme;
+  };
+  thread_local Parsed last;
+  if (!base && last.handle && last.text == text)
+    if (Url copy{UrlHandle(curl_url_dup(last.handle.get())), last.scheme}; copy.handle)
+      return copy;
+
   Url url{UrlHandle(base ? curl_url_dup(base->handle.get()) : curl_url()), {}};
   if (!url.handle)
     return fail("out of memory");
@@ -97,6 +109,11 @@ Result<Url> parse_url(const std::string &text, const Url *base) {
   url.scheme = lower(part_of(url.handle.get(), CURLUPART_SCHEME));
   if (url.scheme != "http" && url.scheme != "https")
     return fail("URL scheme is not allowed: " + url.scheme);
+  if (!base) {
+    last.handle.reset(curl_url_dup(url.handle.get()));
+    last.text = text;
+    last.scheme = url.scheme;
+  }
   return url;
 }
 

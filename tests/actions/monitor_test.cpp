@@ -388,9 +388,14 @@ TEST_F(MonitorHttp, ManyRequestsLeaveNoDescriptorBehind) {
 namespace {
 
 TEST_F(MonitorHttp, UserInformationBecomesBasicAuthorizationAndProxiesComeFromTheEnvironment) {
-  auto m = monitor("http://user:pw@127.0.0.1:" + std::to_string(server.port()) + "/echo");
-  EXPECT_EQ(m.status, 200u);
-  EXPECT_EQ(server.requests().back().headers["authorization"], "Basic dXNlcjpwdw==");
+  // Asked for again and again, as a monitor is, the address keeps its user information.
+  for (int round = 0; round < 3; ++round) {
+    auto again = monitor("http://user:pw@127.0.0.1:" + std::to_string(server.port()) + "/echo");
+    EXPECT_EQ(again.status, 200u);
+    EXPECT_EQ(server.requests().back().headers["authorization"], "Basic dXNlcjpwdw==") << round;
+  }
+  auto m = monitor("http://127.0.0.1:" + std::to_string(server.port()) + "/echo");
+  EXPECT_EQ(server.requests().back().headers.count("authorization"), 0u);
 
   // The test server plays the proxy: it sees the absolute address of a host that does not exist.
   setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(server.port())).c_str(), 1);

@@ -173,6 +173,24 @@ TEST(JsonWriter, PrettyAndCompactLayouts) {
                                               "  \"n\": null\n"
                                               "}");
   EXPECT_EQ(write(Value::array(), Writer::Style::Pretty), "[]");
+
+  // Deep texts, each level with items before and after the next: every comma in its place on the
+  // way in and out, whichever way the writer keeps count of the open levels.
+  for (int depth : {63, 64, 65, 100}) {
+    std::string text = "[]";
+    for (int i = 0; i < depth; ++i)
+      text = (i % 2 ? "{\"a\":1,\"b\":" : "[1,") + text + (i % 2 ? ",\"c\":2}" : ",2]");
+    auto deep = parse(text);
+    ASSERT_TRUE(deep.ok()) << depth;
+    EXPECT_EQ(write(*deep, Writer::Style::Compact), text) << depth;
+    auto pretty = write(*deep, Writer::Style::Pretty);
+    EXPECT_NE(pretty.find("\n" + std::string(2 * static_cast<std::size_t>(depth), ' ') + "[]"),
+              std::string::npos)
+        << depth;
+    auto again = parse(pretty);
+    ASSERT_TRUE(again.ok()) << depth;
+    EXPECT_EQ(write(*again, Writer::Style::Compact), text) << depth;
+  }
 }
 
 TEST(JsonValue, DescribesWhatWasFound) {
