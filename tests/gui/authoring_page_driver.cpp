@@ -161,8 +161,7 @@ bool PageDriver::double_click(const std::string &element) {
     return false;
   auto c = rect->centre();
   const int before = presses_seen();
-  x_click(c.x, c.y);
-  x_click(c.x, c.y);
+  x_double_click(c.x, c.y);
   return press_reached_page(before, 2);
 }
 
