@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 
 using namespace tsl;
 using namespace tsl::gui;
@@ -133,6 +134,14 @@ TEST_P(MonitorRuns, ColoursTheWidgetAndRecordsFailedChecks) {
   ASSERT_TRUE(click_on(*main, widget));
   ASSERT_TRUE(poll([&] { return colour() == "rgb(0, 170, 0)"; })) << colour().value_or("<none>");
   EXPECT_TRUE(poll([&] { return server.requests().size() >= 2; })) << "checks go on";
+  // Its glow pulses: the opacity moves along the pulse while the window is shown.
+  std::set<std::string> glow;
+  EXPECT_TRUE(poll([&] {
+    if (auto opacity = run_js(*main, "return getComputedStyle(document.querySelector(" +
+                                         json::quote(widget + " > .pulse-glow") + ")).opacity;"))
+      glow.insert(*opacity);
+    return glow.size() >= 3;
+  })) << glow.size();
 
   if (hidden) {
     ASSERT_TRUE(invoke(*main, "minimize_to_tray").ok);
