@@ -9,9 +9,8 @@ import { usePageShown } from "@/composables/pageVisibility";
 
 export const PULSE_PERIOD_MS = 2000;
 export const PULSE_STEP_MS = 100;
-/** The custom property the pulsing glow takes its opacity from. */
-export const PULSE_VAR = "--pulse-opacity";
-const PULSING = ".widget.monitoring > .pulse-glow";
+/** The glow of a monitored widget (Widget.vue). */
+const PULSE_GLOW = ".widget > .pulse-glow";
 
 // CSS's ease-in-out, cubic-bezier(0.42, 0, 0.58, 1), at progress t.
 function easeInOut(t: number): number {
@@ -41,15 +40,12 @@ export function pulseOpacity(atMs: number): number {
 export function usePulseClock(element: Ref<HTMLElement | null>, active: () => boolean): void {
   const shown = usePageShown();
   let timer: ReturnType<typeof setInterval> | undefined;
-  let last = "";
   const step = () => {
+    if (!element.value) return;
+    // Every glow at every step, so one just shown joins the pulse at once.
     const value = String(pulseOpacity(Date.now()));
-    if (value === last || !element.value) return;
-    last = value;
-    // On the pulsing widgets only: the value is inherited, and set on the canvas it would have
-    // every widget's style worked out anew ten times a second.
-    for (const widget of element.value.querySelectorAll<HTMLElement>(PULSING))
-      widget.style.opacity = value;
+    for (const glow of element.value.querySelectorAll<HTMLElement>(PULSE_GLOW))
+      glow.style.opacity = value;
   };
   const stop = () => {
     clearInterval(timer);
