@@ -42,10 +42,11 @@ export function usePulseClock(element: Ref<HTMLElement | null>, active: () => bo
   let timer: ReturnType<typeof setInterval> | undefined;
   const step = () => {
     if (!element.value) return;
-    // Every glow at every step, so one just shown joins the pulse at once.
+    // Every glow at every step, so one just shown joins the pulse at once; one already at the
+    // value is left alone, not drawn again.
     const value = String(pulseOpacity(Date.now()));
     for (const glow of element.value.querySelectorAll<HTMLElement>(PULSE_GLOW))
-      glow.style.opacity = value;
+      if (glow.style.opacity !== value) glow.style.opacity = value;
   };
   const stop = () => {
     clearInterval(timer);
