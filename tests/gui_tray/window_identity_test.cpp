@@ -47,19 +47,26 @@ std::vector<unsigned long> built_in_icon() {
 TEST(WindowIdentity, EveryWindowHasTheProgramsNameClassAndDefaultIcon) {
   GuiApp g({"tessaline"});
   EXPECT_STREQ(g_get_prgname(), "tessaline");
-  ASSERT_TRUE(quick_access::show_quick_access_window(*g.app, 1000, 800, false));
-  ASSERT_TRUE(g.call("show_quick_access_window_command", "{}", "anchor")->ok());
   const auto icon = built_in_icon();
-  for (const char *label : {"main", "anchor", "tray-quick-access", "anchor-quick-access"}) {
-    ASSERT_TRUE(wait_until([&] { return g.mapped(label); })) << label;
+  auto identity = [&](const char *label) {
+    SCOPED_TRACE(label);
+    ASSERT_TRUE(wait_until([&] { return g.mapped(label); }));
     XClassHint hint{};
-    ASSERT_TRUE(XGetClassHint(GuiApp::x(), g.xid(label), &hint)) << label;
-    EXPECT_STREQ(hint.res_name, "tessaline") << label;
-    EXPECT_STREQ(hint.res_class, "Tessaline") << label;
+    ASSERT_TRUE(XGetClassHint(GuiApp::x(), g.xid(label), &hint));
+    EXPECT_STREQ(hint.res_name, "tessaline");
+    EXPECT_STREQ(hint.res_class, "Tessaline");
     XFree(hint.res_name);
     XFree(hint.res_class);
-    EXPECT_TRUE(net_wm_icon(g.xid(label)) == icon) << label;
-  }
+    EXPECT_TRUE(net_wm_icon(g.xid(label)) == icon);
+  };
+  identity("main");
+  identity("anchor");
+  // Each quick-access window is looked at while it is open: it closes once the focus leaves it,
+  // as it does when the other one opens.
+  ASSERT_TRUE(quick_access::show_quick_access_window(*g.app, 1000, 800, false));
+  identity("tray-quick-access");
+  ASSERT_TRUE(g.call("show_quick_access_window_command", "{}", "anchor")->ok());
+  identity("anchor-quick-access");
 }
 
 } // namespace
