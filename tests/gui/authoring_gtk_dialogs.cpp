@@ -213,8 +213,7 @@ bool pick_in_file_dialog(const std::string &file_name) {
   settle(200ms);
   const auto at = row_rect(list, row).centre();
   gtk_tree_path_free(row);
-  x_click(at.x, at.y);
-  x_click(at.x, at.y);
+  x_double_click(at.x, at.y);
   if (!poll([&] { return find_dialog("Select File") == nullptr; })) {
     ADD_FAILURE() << "the double click on " << file_name << " left the dialog open";
     return false;

@@ -232,36 +232,34 @@ void x_click(int x, int y, unsigned button) {
 
 // The window manager holds each press back until it has seen it (click to focus); a second press
 // sent while the first is still held back is lost on a loaded machine. So the second click follows
-// once the first one's release has reached the view, as it would from a hand, and for that while
-// the double-click time is widened, since a loaded machine may take longer than a hand.
+// once the first one's release has reached a widget of the program, as it would from a hand, and
+// for that while the double-click time is widened, since a loaded machine may take longer than a
+// hand.
 void x_double_click(int x, int y, unsigned button) {
-  x_move(x, y);
-  WebKitWebView *view = web_view_under_pointer();
   int released = 0;
-  const gulong counting =
-      view ? g_signal_connect(view, "button-release-event",
-                              G_CALLBACK(+[](GtkWidget *, GdkEventButton *, gpointer n) {
-                                ++*static_cast<int *>(n);
-                                return FALSE;
-                              }),
-                              &released)
-           : 0;
+  const guint signal = g_signal_lookup("button-release-event", GTK_TYPE_WIDGET);
+  const gulong counting = g_signal_add_emission_hook(
+      signal, 0,
+      +[](GSignalInvocationHint *, guint, const GValue *, gpointer n) -> gboolean {
+        ++*static_cast<int *>(n);
+        return TRUE;
+      },
+      &released, nullptr);
   GtkSettings *settings = gtk_settings_get_default();
   int double_click_time = 0;
   g_object_get(settings, "gtk-double-click-time", &double_click_time, nullptr);
   g_object_set(settings, "gtk-double-click-time", 10000, nullptr);
   for (int click = 1; click <= 2; ++click) {
     x_click(x, y, button);
-    if (view && !poll(
-                    [&] {
-                      deliver();
-                      return released >= click;
-                    },
-                    10s))
-      ADD_FAILURE() << "click " << click << " of the double click never reached the view";
+    if (!poll(
+            [&] {
+              deliver();
+              return released >= click;
+            },
+            10s))
+      ADD_FAILURE() << "click " << click << " of the double click never reached the program";
   }
-  if (view)
-    g_signal_handler_disconnect(view, counting);
+  g_signal_remove_emission_hook(signal, counting);
   g_object_set(settings, "gtk-double-click-time", double_click_time, nullptr);
 }
 

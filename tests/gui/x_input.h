@@ -38,7 +38,7 @@ void x_move(int x, int y);
 void x_press(int x, int y, unsigned button = 1); // moves there first
 void x_release(unsigned button = 1);             // where the pointer is
 void x_click(int x, int y, unsigned button = 1);
-// Two clicks that the web view under the pointer takes as one double click, even under load.
+// Two clicks that the program takes as one double click, even under load.
 void x_double_click(int x, int y, unsigned button = 1);
 // Presses at `from`, moves to `to` in `steps` even steps and releases there. When the press
 // lands on a web view, each step waits until its page has counted the motion (a pointermove
