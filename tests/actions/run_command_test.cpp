@@ -247,9 +247,17 @@ TEST_F(RunCommand, ARunAnswersAtItsTimeOutWhileNoWorkerCanStartItAndStartsLater)
 }
 
 TEST_F(RunCommand, ManyRunsLeaveNoZombieAndNoDescriptor) {
+  // A run answered at its time-out may not have started yet: wait for it to have begun, so that
+  // waiting for the children to be gone does not end before it is there.
+  auto leave_running = [this, n = 0](const std::string &seconds) mutable {
+    auto marker = action_world().root.path() / ("left-running-" + std::to_string(n++));
+    run(R"({"shell":"sh","command":"touch )" + marker.string() + "; sleep " + seconds +
+        R"(","timeoutSeconds":0})");
+    EXPECT_TRUE(eventually([&] { return fs::exists(marker); })) << "never started";
+  };
   // Warm up the pool and the io context (its reactor's descriptors are made once, at first use).
   run(R"({"shell":"sh","command":"true"})");
-  run(R"({"shell":"sh","command":"sleep 0.1","timeoutSeconds":0})");
+  leave_running("0.1");
   ASSERT_TRUE(children_gone());
   auto fds = open_descriptor_count();
   for (int i = 0; i < 60; ++i) {
@@ -258,7 +266,7 @@ TEST_F(RunCommand, ManyRunsLeaveNoZombieAndNoDescriptor) {
   }
   run(R"({"shell":"cmd","command":"a\nb"})");
   run(R"({"shell":"sh","command":"true","workingDirectory":"/no/such"})");
-  run(R"({"shell":"sh","command":"sleep 0.3","timeoutSeconds":0})");
+  leave_running("0.3");
   EXPECT_TRUE(children_gone());
   EXPECT_EQ(zombie_children(), 0u);
   EXPECT_EQ(child_count(), 0u);
