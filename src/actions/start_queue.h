@@ -1,7 +1,8 @@
-// Where the runs' processes are started: a queue per io context, taken by at most one pool worker
-// a processor. A start costs a few milliseconds of processor time, mostly the new program's own
-// start-up; thousands at once on as many workers only crowd out the io threads that give the
-// answers, and start no sooner. Internal to the actions.
+// Where the runs' processes are started: a queue per io context, taken by one pool worker at a
+// time. A start costs a few milliseconds of processor time, mostly the new program's own start-up.
+// Starts on several workers at once start no sooner (measured: 2,000 took as long on eight as on
+// one) but crowd out the rest of the program: the io thread that gives the answers fell up to a
+// second behind, and handing in the calls took ten times as long. Internal to the actions.
 #pragma once
 
 #include "commands/task_pool.h"
@@ -34,8 +35,7 @@ private:
 
   std::mutex m_mutex;
   std::deque<std::function<void()>> m_queue;
-  std::size_t m_draining = 0; // workers taking starts
-  std::size_t m_limit;
+  bool m_draining = false; // a worker is taking starts
 };
 
 } // namespace tsl::actions
