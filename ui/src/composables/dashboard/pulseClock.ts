@@ -7,8 +7,8 @@
 import { onScopeDispose, watch, type Ref } from "vue";
 import { usePageShown } from "@/composables/pageVisibility";
 
-export const PULSE_PERIOD_MS = 2000;
-export const PULSE_STEP_MS = 100;
+const PULSE_PERIOD_MS = 2000;
+const PULSE_STEP_MS = 100;
 /** The glow of a monitored widget (Widget.vue). */
 const PULSE_GLOW = ".widget > .pulse-glow";
 
