@@ -21,8 +21,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <linux/futex.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -152,6 +154,27 @@ double process_cpu_us() {
   return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
 }
 
+// One answer, waited for with a bare futex: a condition variable's re-lock after its wake-up
+// costs one more system call, which belongs to the waiting, not to the call.
+class FutexReply : public commands::Reply {
+public:
+  void resolve(std::string text) override { set(std::move(text)); }
+  void reject(std::string text) override { set(std::move(text)); }
+  void wait() {
+    while (m_state.load(std::memory_order_acquire) == 0)
+      syscall(SYS_futex, &m_state, FUTEX_WAIT_PRIVATE, 0, nullptr, nullptr, 0);
+  }
+  std::string text;
+
+private:
+  void set(std::string t) {
+    text = std::move(t);
+    m_state.store(1, std::memory_order_release);
+    syscall(SYS_futex, &m_state, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+  }
+  std::atomic<int> m_state{0};
+};
+
 // In turns, the order swapped every time, so that neither side gains from the other's warm-up.
 void BM_monitor_call_beside_bare_multi(benchmark::State &state) {
   auto &w = world();
@@ -173,11 +196,11 @@ void BM_monitor_call_beside_bare_multi(benchmark::State &state) {
     auto call_once = [&] {
       auto t = Clock::now();
       auto cpu = process_cpu_us();
-      auto reply = w.send<CapturedReply>(args);
+      auto reply = w.send<FutexReply>(args);
       reply->wait();
       call_us.push_back(us(Clock::now() - t));
       call_cpu += process_cpu_us() - cpu;
-      if (reply->text().find("\"statusCode\":200") == std::string::npos)
+      if (reply->text.find("\"statusCode\":200") == std::string::npos)
         state.SkipWithError("monitor_http failed");
     };
     call_first = !call_first;
