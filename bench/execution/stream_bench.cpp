@@ -1,7 +1,8 @@
 // Streaming into an in-app terminal: `seq 1 2000000` run as a streamed bash session from a
 // command widget's terminal button, with an empty or a full (500 entries) history. Prints the
-// rate from the first chunk of output reaching the page to the last line shown in the terminal,
-// the page's longest frame while it streams (and every frame over 100 ms), and beside them a
+// rate from the first line shown in the terminal to the last (of the output that came after the
+// first showed), the rate from the first chunk of output reaching the page to the last line
+// shown, which also holds the terminal window's opening, the page's longest frame while it streams (and every frame over 100 ms), and beside them a
 // bare read of the same output from a pipe in C++ (1 KiB reads, as the session's readers make
 // them).
 //
@@ -85,6 +86,9 @@ const char *measure_stream = R"(
   let fixed = true;
   crypto.randomUUID = () => (fixed ? ((fixed = false), sid) : uuid());
   let firstChunk = null, lastChunk = null, chunks = 0;
+  // Characters of standard output taken in, and how many of them had come when the first line
+  // showed: the rate while shown counts only those that came after.
+  let chars = 0, charsAtFirst = 0;
   // The chunks of one script evaluation arrive in one turn of the page; the microtask queued by
   // the first of them runs once every listener has had all of them.
   let turns = 0, turnStart = null, inTurns = 0, longestTurn = 0;
@@ -93,6 +97,7 @@ const char *measure_stream = R"(
     lastChunk = performance.now();
     if (firstChunk === null) firstChunk = lastChunk;
     chunks++;
+    chars += p.data.length;
     if (turnStart === null) {
       turnStart = lastChunk;
       queueMicrotask(() => {
@@ -120,7 +125,10 @@ const char *measure_stream = R"(
       prev = now;
       frames++;
       const texts = rows();
-      if (first === null && texts.some((t) => /^\d+$/.test(t))) first = now;
+      if (first === null && texts.some((t) => /^\d+$/.test(t))) {
+        first = now;
+        charsAtFirst = chars;
+      }
       if (texts.includes("2000000")) { last = now; resolve(true); return; }
       if (now - started > 110000) { resolve(false); return; }
       requestAnimationFrame(frame);
@@ -129,8 +137,8 @@ const char *measure_stream = R"(
     document.querySelector('.widget[data-widget-id="w-seq"] .terminal-button').click();
   });
   return [done ? 1 : 0, firstChunk - started, lastChunk - started, chunks, first - started,
-    last - started, frames, longest, longestAll, turns, inTurns, longestTurn,
-    gaps.join(",") || "-"].join(" ");)";
+    last - started, frames, longest, longestAll, turns, inTurns, longestTurn, chars,
+    charsAtFirst, gaps.join(",") || "-"].join(" ");)";
 
 } // namespace
 
@@ -168,10 +176,11 @@ int main(int argc, char **argv) {
   double first_chunk = 0, last_chunk = 0, first = 0, last = 0, longest = 0, longest_all = 0;
   double in_turns = 0, longest_turn = 0;
   int done = 0, chunks = 0, frames = 0, turns = 0;
+  double chars = 0, chars_at_first = 0;
   char gaps[4096] = "";
-  std::sscanf(result.c_str(), "%d %lf %lf %d %lf %lf %d %lf %lf %d %lf %lf %4095s", &done,
+  std::sscanf(result.c_str(), "%d %lf %lf %d %lf %lf %d %lf %lf %d %lf %lf %lf %lf %4095s", &done,
               &first_chunk, &last_chunk, &chunks, &first, &last, &frames, &longest, &longest_all,
-              &turns, &in_turns, &longest_turn, gaps);
+              &turns, &in_turns, &longest_turn, &chars, &chars_at_first, gaps);
   const long long bytes = seq_bytes(2000000);
   std::printf("history: %s\n", full ? "full (500 entries)" : "empty");
   std::printf("seq 1 %s: %lld bytes\n", count, bytes);
@@ -188,7 +197,13 @@ int main(int argc, char **argv) {
     return 1;
   }
   const double shown_s = (last - first_chunk) / 1000, arrived_s = (last_chunk - first_chunk) / 1000;
-  std::printf("terminal, first chunk in the page to last line shown: %.1f MB/s (%.2f s)\n",
+  // The page's characters carry CR LF line ends: their share gives the bytes of seq's output.
+  const double while_shown_s = (last - first) / 1000;
+  const double bytes_while_shown = chars > 0 ? bytes * (chars - chars_at_first) / chars : 0;
+  std::printf("terminal, first to last line shown: %.1f MB/s (%.2f s; the %.1f MB that came "
+              "after the first line showed)\n",
+              bytes_while_shown / while_shown_s / 1e6, while_shown_s, bytes_while_shown / 1e6);
+  std::printf("  first chunk in the page to last line shown: %.1f MB/s (%.2f s)\n",
               bytes / shown_s / 1e6, shown_s);
   std::printf("  first to last chunk in the page: %.2f s (%d chunks); first line shown "
               "%.0f ms after the first chunk\n",
