@@ -1,10 +1,10 @@
 // Streaming into an in-app terminal: `seq 1 2000000` run as a streamed bash session from a
 // command widget's terminal button, with an empty or a full (500 entries) history. Prints the
 // rate from the first line shown in the terminal to the last (of the output that came after the
-// first showed), the rate from the first chunk of output reaching the page to the last line
-// shown, which also holds the terminal window's opening, the page's longest frame while it streams (and every frame over 100 ms), and beside them a
-// bare read of the same output from a pipe in C++ (1 KiB reads, as the session's readers make
-// them).
+// first showed); the rate from the first chunk of output reaching the page to the last line
+// shown, which also holds the terminal window's opening; the page's longest frame while it
+// streams (and every frame over 100 ms); and beside them a bare read of the same output from a
+// pipe in C++ (1 KiB reads, as the session's readers make them).
 //
 // stream_bench [--full-history]; run under an X display (bench/execution/run.sh does).
 #include "harness.h"
