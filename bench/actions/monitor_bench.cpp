@@ -20,6 +20,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <linux/futex.h>
 #include <spawn.h>
