@@ -2,7 +2,7 @@
 // the terminal can take it; of what piles up, only the lines it can still show are kept, so the
 // wait costs neither memory nor a search through megabytes at the write. What is kept is written
 // exactly as the whole would be (see unseenLines).
-import { keptLinesStart, withoutUnseenLines } from "./unseenLines";
+import { keptLinesStart, lineFeeds, withoutUnseenLines } from "./unseenLines";
 
 // Anything but printable characters, tab, line feed and CR: such a chunk ends a stretch that may go.
 // eslint-disable-next-line no-control-regex -- control characters are what it looks for
@@ -24,46 +24,67 @@ export interface PendingOutput {
 
 /** `kept`: the line feeds to keep at the end of what is written (keptLineFeeds). */
 export function createPendingOutput(kept: () => number): PendingOutput {
-  let text = "";
+  // The chunks as they came: joining them into one text would copy all of a flood, of which
+  // only the last lines are ever written.
+  let chunks: string[] = [];
+  let length = 0;
   let allPlain = true;
   let trimmable = true;
   let compactAt = COMPACT_FROM;
 
-  // While all of it is plain, what comes before the last line feeds the terminal can show would
-  // go whole at the write. Twice as many are kept, so that the terminal may grow in the meantime;
-  // the next cut waits until as much again has come, so each character is searched about once.
+  // The first of the last chunks that together hold `feeds` line feeds; -1 when all hold fewer.
+  function chunkHolding(feeds: number): number {
+    let found = 0;
+    for (let i = chunks.length - 1; i >= 0; i--) {
+      found += lineFeeds(chunks[i]);
+      if (found >= feeds) return i;
+    }
+    return -1;
+  }
+
+  // While all of it is plain, the chunks before the last line feeds the terminal can show would
+  // go whole at the write. Twice as many are kept, from the start of a line, so that the terminal
+  // may grow in the meantime; the next cut waits until as much again has come.
   function compact(): void {
-    const keep = 2 * kept();
-    let cut = text.length;
-    for (let feeds = 0; feeds <= keep && cut >= 0; feeds++)
-      cut = cut > 0 ? text.lastIndexOf("\n", cut - 1) : -1;
-    if (cut >= 0) text = text.slice(cut + 1);
-    compactAt = Math.max(COMPACT_FROM, 2 * text.length);
+    const first = chunkHolding(2 * kept() + 1);
+    if (first >= 0) {
+      const rest = chunks.slice(first);
+      rest[0] = rest[0].slice(rest[0].indexOf("\n") + 1);
+      chunks = rest;
+      length = rest.reduce((sum, chunk) => sum + chunk.length, 0);
+    }
+    compactAt = Math.max(COMPACT_FROM, 2 * length);
   }
 
   return {
     add(chunk, mayTrim) {
       if (!chunk) return;
-      text += chunk;
+      chunks.push(chunk);
+      length += chunk.length;
       trimmable &&= mayTrim;
       allPlain &&= !NOT_PLAIN.test(chunk);
-      if (trimmable && allPlain && text.length > compactAt) compact();
+      if (trimmable && allPlain && length > compactAt) compact();
     },
     take() {
-      let out = text;
+      let out: string;
       if (trimmable && allPlain) {
-        // All of it may go up to the lines kept: no search for where plain text starts.
+        // All of it may go up to the lines kept: only the chunks that hold them are joined.
+        const text = chunks.slice(Math.max(0, chunkHolding(kept() + 1))).join("");
         const start = keptLinesStart(text, kept());
-        if (start > 0) out = text.slice(start);
-      } else if (trimmable) out = withoutUnseenLines(text, kept());
-      text = "";
+        out = start > 0 ? text.slice(start) : text;
+      } else {
+        const text = chunks.join("");
+        out = trimmable ? withoutUnseenLines(text, kept()) : text;
+      }
+      chunks = [];
+      length = 0;
       allPlain = true;
       trimmable = true;
       compactAt = COMPACT_FROM;
       return out;
     },
     get empty() {
-      return text.length === 0;
+      return length === 0;
     },
   };
 }

@@ -24,7 +24,7 @@ describe("widget execution in an in-app terminal", () => {
   let fake: FakeBridge;
   let startEvents: unknown[];
 
-  function setup(w: Widget = widget(), lines: unknown = 10) {
+  function setup(w: Widget = widget(), lines: unknown = 10, limit: () => unknown = () => lines) {
     const workspace = ref<{ id: string; name: string } | null>({ id: "ws", name: "Dev" });
     const services = {
       notify: vi.fn(),
@@ -32,7 +32,7 @@ describe("widget execution in an in-app terminal", () => {
       consoleLog: createConsoleLog(),
       history: createHistoryStore(),
       stats: { incrementWidgetClick: vi.fn(async () => {}) },
-      maxOutputLines: () => lines,
+      maxOutputLines: limit,
       browsers: createBrowsers(),
       terminals: { openTerminal: vi.fn(() => SESSION), closeTerminal: vi.fn() },
     };
@@ -43,6 +43,8 @@ describe("widget execution in an in-app terminal", () => {
   }
 
   const send = (payload: unknown) => fake.deliver(EVENT, payload);
+  // The entry shows the output of the events that came together once they are all in.
+  const turnDone = () => Promise.resolve();
 
   beforeEach(() => {
     localStorage.clear();
@@ -89,6 +91,7 @@ describe("widget execution in an in-app terminal", () => {
     expect(s.runtime.runtimeStates.value.size).toBe(0);
     // The early piece reaches the entry with the next output.
     send({ type: "stdout", data: "next\r\n" });
+    await turnDone();
     expect(s.entry().result).toBe("early\r\n\nnext\r\n");
   });
 
@@ -109,6 +112,7 @@ describe("widget execution in an in-app terminal", () => {
     send({ type: "stdout", data: "a\r\nb\r\n" });
     send({ type: "stderr", data: "bad" });
     send({ type: "stdout", data: "c" });
+    await turnDone();
     expect(s.entry().result).toBe("stderr: bad\nc");
     vi.advanceTimersByTime(1500);
     send({ type: "exit", code: 1, success: false });
@@ -134,10 +138,27 @@ describe("widget execution in an in-app terminal", () => {
     await s.exec.executeWidgetInTerminal("w");
     for (let i = 0; i < 3000; i++) send({ type: "stdout", data: `${i}\r\n` });
     send({ type: "stderr", data: "bad" });
+    await turnDone();
     const all = [...Array(3000).keys()].map((i) => `${i}\r\n`).join("\n") + "\nstderr: bad";
     expect(s.entry().result).toBe(all);
     send({ type: "exit", code: 0, success: true });
     expect(s.entry().result).toBe(`${all}\n\nProcess exited with code 0`);
+  });
+
+  it("follows a change of the limit while the run streams", async () => {
+    let lines: unknown = 2;
+    const s = setup(widget(), 2, () => lines);
+    await s.exec.executeWidgetInTerminal("w");
+    const shown = async (...data: string[]) => {
+      for (const piece of data) send({ type: "stdout", data: piece });
+      await turnDone();
+      return s.entry().result;
+    };
+    expect(await shown("a", "b", "c", "d", "e")).toBe("d\ne");
+    lines = 0;
+    expect(await shown("f", "g")).toBe("d\ne\nf\ng");
+    lines = 3;
+    expect(await shown("h")).toBe("f\ng\nh");
   });
 
   it("an exit with code 0 reads without the failure mark; an error event ends with its message", async () => {
@@ -177,6 +198,7 @@ describe("widget execution in an in-app terminal", () => {
     const setItem = vi.spyOn(localStorage, "setItem");
     for (let i = 0; i < 300; i++) {
       send({ type: "stdout", data: `${i}\r\n` });
+      await turnDone();
       vi.advanceTimersByTime(10);
     }
     expect(s.entry().result).toContain("299\r\n");

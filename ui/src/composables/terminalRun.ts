@@ -23,25 +23,35 @@ export async function runInTerminal(
   const log = s.consoleLog;
   const sessionId = s.terminals.openTerminal(widget.id, name);
   const started = Date.now();
+  // The output's pieces, of which the entry shows the last N (the history panel's setting), or
+  // all when N is 0. Then they are also joined as they come, by concatenation, which the engine
+  // keeps as a rope until the text is read.
   let pieces: string[] = [];
-  // The pieces joined with line feeds.
-  let text = "";
+  let joined = "";
+  let limit = 0;
   // The history entry, once made; an end that arrives before it is applied when it is made.
   const run: { entryId?: string; ending?: HistoryChanges } = {};
   let unlisten: (() => void) | undefined;
+  let showing = false;
 
-  // The text grows by concatenation, which the engine keeps as a rope until the text is read:
-  // with no limit the entry holds all of the output, and a streamed run changes it for every read
-  // of output. A limited text is made anew from its few pieces, the same way.
+  function outputText(): string {
+    return limit === 0 ? joined : pieces.slice(-limit).join("\n");
+  }
   function addPiece(piece: string): void {
-    pieces.push(piece);
-    text = pieces.length > 1 ? text + "\n" + piece : piece;
     const n = lineLimit(s.maxOutputLines());
-    if (n > 0 && pieces.length > n) {
-      pieces = pieces.slice(-n);
-      text = pieces.reduce((all, p, i) => (i ? all + "\n" + p : p), "");
-    }
-    if (run.entryId) s.history.deferHistoryUpdate(run.entryId, { result: text });
+    joined = n > 0 ? "" : pieces.length > 0 ? `${outputText()}\n${piece}` : piece;
+    pieces.push(piece);
+    if (n > 0 && pieces.length > 2 * n) pieces = pieces.slice(-n);
+    limit = n;
+    // The entry changes once the events that came together are all in, before anything else
+    // runs: a flood of output brings hundreds of them at a time.
+    if (showing) return;
+    showing = true;
+    queueMicrotask(() => {
+      showing = false;
+      if (run.entryId && !run.ending)
+        s.history.deferHistoryUpdate(run.entryId, { result: outputText() });
+    });
   }
   function end(changes: HistoryChanges): void {
     unlisten?.();
@@ -64,7 +74,7 @@ export async function runInTerminal(
         log.addInfoLog(line, name);
         end({
           success: payload.success,
-          result: `${text}\n\n${line}`,
+          result: `${outputText()}\n\n${line}`,
           duration: Date.now() - started,
         });
         break;

@@ -30,14 +30,21 @@ function isPlain(code: number): boolean {
     : code === 0x09 || code === 0x0a || code === 0x0d;
 }
 
+/** The line feeds in the text. */
+export function lineFeeds(text: string): number {
+  let feeds = 0;
+  for (let i = 0; i < text.length; i++) if (text.charCodeAt(i) === 10) feeds++;
+  return feeds;
+}
+
 /** Where the last `kept` line feeds' lines start: after the line feed before them; -1 if none. */
 export function keptLinesStart(text: string, kept: number): number {
-  let end = text.length;
-  for (let feeds = 0; feeds <= kept; feeds++) {
-    end = end > 0 ? text.lastIndexOf("\n", end - 1) : -1;
-    if (end < 0) return -1;
-  }
-  return end + 1;
+  // One pass over the characters: a search per line costs a call into the engine for each of
+  // the thousand lines kept, many times a second while output floods in.
+  let feeds = 0;
+  for (let i = text.length - 1; i >= 0; i--)
+    if (text.charCodeAt(i) === 10 && feeds++ === kept) return i + 1;
+  return -1;
 }
 
 /**
