@@ -8,15 +8,21 @@ import { keptLinesStart, lineFeeds, withoutUnseenLines } from "./unseenLines";
 // eslint-disable-next-line no-control-regex -- control characters are what it looks for
 const NOT_PLAIN = /[\x00-\x08\x0b\x0c\x0e-\x1f\x7f-\x9f]/;
 
+/** True when the text holds only printable characters, tabs, line feeds and CRs. */
+export function isPlainOutput(text: string): boolean {
+  return !NOT_PLAIN.test(text);
+}
+
 /** Below this many characters pending output is never cut short. */
 const COMPACT_FROM = 64 * 1024;
 
 export interface PendingOutput {
   /**
    * Queues output. `trimmable` is false once the session has sent something that can set a mode
-   * of the terminal; then the pending output is written whole.
+   * of the terminal; then the pending output is written whole. `plain`: isPlainOutput(text), when
+   * the caller knows it already.
    */
-  add(text: string, trimmable: boolean): void;
+  add(text: string, trimmable: boolean, plain?: boolean): void;
   /** What to write now, with the lines that would scroll out unseen left out; empties the queue. */
   take(): string;
   readonly empty: boolean;
@@ -57,12 +63,12 @@ export function createPendingOutput(kept: () => number): PendingOutput {
   }
 
   return {
-    add(chunk, mayTrim) {
+    add(chunk, mayTrim, plain = isPlainOutput(chunk)) {
       if (!chunk) return;
       chunks.push(chunk);
       length += chunk.length;
       trimmable &&= mayTrim;
-      allPlain &&= !NOT_PLAIN.test(chunk);
+      allPlain &&= plain;
       if (trimmable && allPlain && length > compactAt) compact();
     },
     take() {

@@ -3,7 +3,7 @@
 import { errorText, invoke, listen, terminalOutputEvent } from "@/bridge";
 import type { TerminalOutput } from "@/types/results";
 import { createLineEditor, REVERSE_WRAPAROUND_ON, type LineEditor } from "./lineEditor";
-import { createPendingOutput } from "./pendingOutput";
+import { createPendingOutput, isPlainOutput } from "./pendingOutput";
 import { keptLineFeeds, setsTerminalModes } from "./unseenLines";
 
 const RED = "\x1b[31m";
@@ -146,8 +146,12 @@ export function connectTerminal(
   services
     .listen(terminalOutputEvent(sessionId), (payload) => {
       if (!connected) return;
-      if (plain && "data" in payload && setsTerminalModes(payload.data)) plain = false;
-      pending.add(renderOutput(editor, payload), plain);
+      const text = renderOutput(editor, payload);
+      // Plain text holds no character that sets a mode: a flood's output is searched once.
+      const plainText = isPlainOutput(text);
+      if (plain && !plainText && "data" in payload && setsTerminalModes(payload.data))
+        plain = false;
+      pending.add(text, plain, plainText);
       askFrame();
     })
     .then(
