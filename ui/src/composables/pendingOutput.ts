@@ -2,16 +2,7 @@
 // the terminal can take it; of what piles up, only the lines it can still show are kept, so the
 // wait costs neither memory nor a search through megabytes at the write. What is kept is written
 // exactly as the whole would be (see unseenLines).
-import { keptLinesStart, lineFeeds, withoutUnseenLines } from "./unseenLines";
-
-// Anything but printable characters, tab, line feed and CR: such a chunk ends a stretch that may go.
-// eslint-disable-next-line no-control-regex -- control characters are what it looks for
-const NOT_PLAIN = /[\x00-\x08\x0b\x0c\x0e-\x1f\x7f-\x9f]/;
-
-/** True when the text holds only printable characters, tabs, line feeds and CRs. */
-export function isPlainOutput(text: string): boolean {
-  return !NOT_PLAIN.test(text);
-}
+import { isPlainOutput, keptLinesStart, lineFeeds, withoutUnseenLines } from "./unseenLines";
 
 /** Below this many characters pending output is never cut short. */
 const COMPACT_FROM = 64 * 1024;

@@ -3,8 +3,8 @@
 import { errorText, invoke, listen, terminalOutputEvent } from "@/bridge";
 import type { TerminalOutput } from "@/types/results";
 import { createLineEditor, REVERSE_WRAPAROUND_ON, type LineEditor } from "./lineEditor";
-import { createPendingOutput, isPlainOutput } from "./pendingOutput";
-import { keptLineFeeds, setsTerminalModes } from "./unseenLines";
+import { createPendingOutput } from "./pendingOutput";
+import { isPlainOutput, keptLineFeeds, setsTerminalModes } from "./unseenLines";
 
 const RED = "\x1b[31m";
 const GREEN = "\x1b[32m";

@@ -30,6 +30,15 @@ function isPlain(code: number): boolean {
     : code === 0x09 || code === 0x0a || code === 0x0d;
 }
 
+// Any character that isPlain refuses; one search of a whole text is faster than a loop.
+// eslint-disable-next-line no-control-regex -- control characters are what it looks for
+const NOT_PLAIN = /[\x00-\x08\x0b\x0c\x0e-\x1f\x7f-\x9f]/;
+
+/** True when every character of the text is plain; such a text sets no mode either. */
+export function isPlainOutput(text: string): boolean {
+  return !NOT_PLAIN.test(text);
+}
+
 /** The line feeds in the text. */
 export function lineFeeds(text: string): number {
   let feeds = 0;
