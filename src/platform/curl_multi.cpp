@@ -1,12 +1,10 @@
 #include "platform/curl_multi.h"
 
 #include "core/log.h"
-#include "platform/system_error.h"
 
 #include <asio/posix/stream_descriptor.hpp>
 #include <asio/post.hpp>
 
-#include <sys/eventfd.h>
 #include <unistd.h>
 #include <utility>
 
@@ -38,39 +36,15 @@ CurlMulti::CurlMulti(asio::io_context &io)
   curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
   // Every transfer has a connection of its own: none is shared, not even by HTTP/2.
   curl_multi_setopt(m_multi, CURLMOPT_PIPELINING, CURLPIPE_NOTHING);
-  int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wake < 0) {
-    log_line("Failed to create the HTTP client's wake-up: " + os_error_text(errno));
-    return;
-  }
-  m_wake_fd = wake;
-  m_wake.emplace(m_strand, wake);
-  await_hand_over();
 }
 
 CurlMulti::~CurlMulti() {
   if (m_multi)
     curl_multi_cleanup(m_multi);
-  // Closed here once. A multi made beside another for the same io_context (two threads asking
-  // for it at once) is dropped unshut, still owning the descriptor, which would close it again.
-  if (m_wake)
-    m_wake->release();
-  if (m_wake_fd >= 0)
-    ::close(m_wake_fd);
 }
 
 void CurlMulti::shutdown() {
   m_down = true;
-  std::vector<Task> inbox;
-  {
-    std::lock_guard lock(m_inbox_mutex);
-    m_inbox_closed = true;
-    inbox.swap(m_inbox);
-  }
-  inbox.clear();
-  // Open until the end: a thread handing over just now may still write to it.
-  if (m_wake)
-    m_wake->release();
   for (const auto &[easy, transfer] : m_transfers)
     curl_multi_remove_handle(m_multi, easy);
   // Dropping the callbacks ends their owners, which clean up their handles.
@@ -87,52 +61,6 @@ void CurlMulti::shutdown() {
   if (m_multi)
     curl_multi_cleanup(m_multi);
   m_multi = nullptr;
-}
-
-void CurlMulti::hand_over(std::function<void()> task, std::shared_ptr<void> keep) {
-  bool wake = false;
-  {
-    std::lock_guard lock(m_inbox_mutex);
-    if (m_inbox_closed)
-      return;
-    if (m_wake_fd < 0 || m_wake_broken)
-      return (void)asio::post(m_strand,
-                              [task = std::move(task), keep = std::move(keep)] { task(); });
-    wake = m_inbox.empty();
-    m_inbox.push_back({std::move(task), std::move(keep)});
-  }
-  // Outside the lock: the thread woken here may run at once, and then finds nothing held.
-  uint64_t one = 1;
-  if (wake && ::write(m_wake_fd, &one, sizeof one) < 0 && errno != EAGAIN)
-    log_line("Failed to wake the HTTP client: " + os_error_text(errno));
-}
-
-void CurlMulti::await_hand_over() {
-  m_wake->async_read_some(asio::buffer(&m_wake_count, sizeof m_wake_count),
-                          [this](const asio::error_code &ec, std::size_t) {
-                            if (ec == asio::error::operation_aborted || m_down)
-                              return;
-                            if (ec) {
-                              // Hand-overs go through the event loop itself from now on.
-                              log_line("The HTTP client's wake-up failed: " + ec.message());
-                              std::lock_guard lock(m_inbox_mutex);
-                              m_wake_broken = true;
-                            }
-                            run_handed_over();
-                            if (!ec)
-                              await_hand_over();
-                          });
-}
-
-void CurlMulti::run_handed_over() {
-  {
-    std::lock_guard lock(m_inbox_mutex);
-    m_running_inbox.swap(m_inbox);
-  }
-  for (auto &task : m_running_inbox)
-    task.run();
-  // Kept for its room: the next burst needs no new list.
-  m_running_inbox.clear();
 }
 
 bool CurlMulti::add(CURL *easy, std::function<void(CURLcode)> done, std::shared_ptr<void> keep) {

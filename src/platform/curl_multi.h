@@ -12,7 +12,6 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -32,15 +31,10 @@ public:
   // Every call below and every callback of a transfer happens on this strand.
   Strand &strand() { return m_strand; }
 
-  // Runs the task on the strand soon; from any thread. Dropped unrun once the io_context ends.
-  // `keep` is held until the task has run or is dropped: a task that captures no more than a
-  // plain pointer into it fits std::function's own room, where a captured shared pointer would
-  // cost an allocation.
-  void hand_over(std::function<void()> task, std::shared_ptr<void> keep = {});
-
   // Starts the transfer of `easy`, which the caller keeps and cleans up; `done` gets its result
   // once it has ended and left the multi handle. False when curl refuses it (`done` is dropped).
-  // `keep` is held as long as `done`, as for hand_over.
+  // `keep` is held as long as `done`: a `done` that captures no more than a plain pointer into it
+  // fits std::function's own room, where a captured shared pointer would cost an allocation.
   bool add(CURL *easy, std::function<void(CURLcode)> done, std::shared_ptr<void> keep = {});
 
   // An easy handle for a new exchange: one handed back by an earlier exchange, with the options
@@ -67,8 +61,6 @@ private:
   void finish_ended();
   void arm_timer(std::chrono::steady_clock::time_point at);
   void time_out_due();
-  void await_hand_over();
-  void run_handed_over();
 
   CURLM *m_multi = nullptr;
   Strand m_strand;
@@ -92,21 +84,6 @@ private:
   std::unordered_map<CURL *, Transfer> m_transfers;
   std::vector<CURL *> m_spare; // easy handles handed back, at most spare_limit
   bool m_down = false;
-
-  // Tasks from other threads, and the eventfd that wakes the strand for them. asio::post would
-  // wake the event loop's thread while holding the scheduler's lock, which that thread then
-  // waits for at once: two more switches between the threads for every call.
-  std::mutex m_inbox_mutex;
-  struct Task {
-    std::function<void()> run;
-    std::shared_ptr<void> keep;
-  };
-  std::vector<Task> m_inbox, m_running_inbox;
-  bool m_inbox_closed = false;
-  bool m_wake_broken = false;
-  std::optional<asio::posix::stream_descriptor> m_wake;
-  int m_wake_fd = -1;
-  uint64_t m_wake_count = 0;
 };
 
 } // namespace tsl::platform

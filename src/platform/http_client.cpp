@@ -314,8 +314,8 @@ void Exchange::hop_ended(CURLcode rc) {
 void http_start(asio::io_context &io, HttpRequest request, HttpHandlers handlers) {
   auto &multi = CurlMulti::of(io);
   auto exchange = std::make_shared<Exchange>(multi, std::move(request), std::move(handlers));
-  Exchange *e = exchange.get();
-  multi.hand_over([e] { e->begin(); }, std::move(exchange));
+  // The strand's own queue, from any thread; dropped unrun once the io_context ends.
+  asio::post(multi.strand(), [exchange = std::move(exchange)] { exchange->begin(); });
 }
 
 void http_exchange(asio::io_context &io, HttpRequest request,
