@@ -216,7 +216,13 @@ TEST_F(DashboardEditing, AMovingGroupIsDrawnWhereItWillBeStored) {
   })) << "w1 drawn "
       << page->rect("[data-widget-id='w1']").x - w1.x << ", "
       << page->rect("[data-widget-id='w1']").y - w1.y;
+  // The members' resize handles are not drawn while the group moves, and are again after.
+  const std::string handles_are =
+      "Array.from(document.querySelectorAll('.widget.mouse-selected > .resize-handle'), (h) => "
+      "getComputedStyle(h).visibility).join() === Array(16).fill('";
+  EXPECT_TRUE(page->wait_for(handles_are + "hidden').join()"));
   x_release();
+  EXPECT_TRUE(page->wait_for(handles_are + "visible').join()"));
   EXPECT_EQ(wait_stored("w1", {0, 60, {}, {}}), (Geometry{0, 60, 100, 60}));
   EXPECT_EQ(wait_stored("w2", {20, 60, {}, {}}), (Geometry{20, 60, 100, 60}));
   auto after = page->rect("[data-widget-id='w1']");
