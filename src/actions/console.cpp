@@ -34,7 +34,9 @@ constexpr Emulator emulators[] = {{"x-terminal-emulator", "-e"},
                                   {"xfce4-terminal", "-x"},
                                   {"xterm", "-e"}};
 
-Result<std::vector<std::string>> shell_argv(Shell shell, const std::optional<std::string> &command,
+// `program` is the shell as the search found it.
+Result<std::vector<std::string>> shell_argv(Shell shell, const std::string &program,
+                                            const std::optional<std::string> &command,
                                             const std::optional<std::string> &dir,
                                             bool auto_close) {
   std::vector<std::string> argv;
@@ -44,9 +46,9 @@ Result<std::vector<std::string>> shell_argv(Shell shell, const std::optional<std
       auto path = create_temp_batch_file(*command, dir, true, "ext");
       if (!path)
         return std::move(path).take_error();
-      return std::vector<std::string>{"cmd", auto_close ? "/C" : "/K", *path};
+      return std::vector<std::string>{program, auto_close ? "/C" : "/K", *path};
     }
-    argv = {"cmd", command && auto_close ? "/C" : "/K"};
+    argv = {program, command && auto_close ? "/C" : "/K"};
     std::string text;
     if (dir)
       text = "cd /d \"" + *dir + "\"";
@@ -57,7 +59,7 @@ Result<std::vector<std::string>> shell_argv(Shell shell, const std::optional<std
     return argv;
   }
   case Shell::Powershell: {
-    argv = {"powershell"};
+    argv = {program};
     if (!auto_close)
       argv.push_back("-NoExit");
     argv.push_back("-Command");
@@ -84,7 +86,7 @@ Result<std::vector<std::string>> shell_argv(Shell shell, const std::optional<std
       script =
           cd + "echo '\\033[0;32m> " + e + "\\033[0m' && " + r + (auto_close ? "" : " && bash");
     }
-    return std::vector<std::string>{"bash", "-c", script};
+    return std::vector<std::string>{program, "-c", script};
   }
   case Shell::Sh:
     break;
@@ -109,14 +111,15 @@ Result<std::string> open_terminal(commands::Context &c) {
   if (!shell || *shell == Shell::Sh)
     return fail(unsupported_shell(run_args->shell));
 
-  auto argv = shell_argv(*shell, run_args->command, run_args->working_directory, close);
-  if (!argv)
-    return std::move(argv).take_error();
-  // The emulator is given the shell by its full path where the search finds it, so the program
-  // search (and powershell's fallback to pwsh) is ours, not the emulator's.
+  // The emulator is given the shell by its full path, so the program search (and powershell's
+  // fallback to pwsh) is ours, and a shell that is not there is refused before a window opens.
   std::string program = shell_program(*shell);
   auto found = platform::find_program(program);
-  (*argv)[0] = found ? *found : program;
+  if (!found)
+    return fail("Failed to open terminal: " + program + ": " + platform::program_not_found);
+  auto argv = shell_argv(*shell, *found, run_args->command, run_args->working_directory, close);
+  if (!argv)
+    return std::move(argv).take_error();
 
   platform::SpawnRequest request;
   request.in = request.out = request.err = platform::Stdio::Inherit;

@@ -23,8 +23,10 @@ protected:
   void SetUp() override {
     action_world();
     clear_records();
-    for (auto t : {"x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal", "xterm"})
+    for (auto t : {"x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal", "xterm",
+                   "powershell", "pwsh"})
       fs::remove(action_world().bin / t);
+    install_standin("cmd.sh", "cmd");
   }
   Argv only(const std::string &name) {
     auto all = recorded(name);
@@ -38,20 +40,21 @@ std::string found(const std::string &name) { return platform::find_program(name)
 
 TEST_F(Launch, ConsoleWindowsGetTheShellArgvOfTheirTables) {
   install_standin("record.sh", "x-terminal-emulator");
+  install_standin("record.sh", "powershell");
   struct Case {
     std::string args;
     Argv argv; // after the emulator's -e
   };
-  const std::string cmd = found("cmd"), bash = found("bash");
+  const std::string cmd = found("cmd"), powershell = found("powershell"), bash = found("bash");
   const Case cases[] = {
       {R"("shell":"cmd","command":"dir","workingDirectory":"C:\\Work Files")",
        {cmd, "/K", "cd /d \"C:\\Work Files\" && dir"}},
       {R"("shell":"cmd","autoClose":true)", {cmd, "/K"}},
       {R"("shell":"cmd","command":"dir","autoClose":true)", {cmd, "/C", "dir"}},
       {R"("shell":"cmd","command":null,"workingDirectory":"D")", {cmd, "/K", "cd /d \"D\""}},
-      {R"("shell":"powershell")", {"powershell", "-NoExit", "-Command"}},
+      {R"("shell":"powershell")", {powershell, "-NoExit", "-Command"}},
       {R"("shell":"powershell","command":"a\nb's","workingDirectory":"/Bob's files","autoClose":true)",
-       {"powershell", "-Command",
+       {powershell, "-Command",
         "cd '/Bob''s files'; Write-Host '> a; b''s' -ForegroundColor Green; a; b's"}},
       {R"("shell":"bash")", {bash, "-c", "bash"}},
       {R"("shell":"bash","workingDirectory":"/Bob's files")",
@@ -73,6 +76,31 @@ TEST_F(Launch, ConsoleWindowsGetTheShellArgvOfTheirTables) {
   }
   EXPECT_EQ(bench.call("open_terminal", R"({"shell":"sh"})").text, "Unsupported shell: sh");
   EXPECT_EQ(bench.call("open_terminal", R"({"shell":"Cmd"})").text, "Unsupported shell: Cmd");
+}
+
+TEST_F(Launch, AConsoleForAShellThatIsNotInstalledIsRefusedBeforeAnyTerminalStarts) {
+  install_standin("record.sh", "x-terminal-emulator");
+  fs::remove(action_world().bin / "cmd");
+  auto ext_files = [] {
+    std::size_t n = 0;
+    for (const auto &e : fs::directory_iterator(fs::temp_directory_path()))
+      n += e.path().filename().string().rfind("tsl_ext_", 0) == 0;
+    return n;
+  };
+  auto before = ext_files();
+  const std::pair<std::string, std::string> cases[] = {
+      {R"("shell":"powershell")", "powershell"},
+      {R"("shell":"powershell","command":"Get-Date","workingDirectory":"/w")", "powershell"},
+      {R"("shell":"cmd","command":"dir","autoClose":true)", "cmd"},
+      {R"("shell":"cmd","command":"echo a\necho b")", "cmd"},
+  };
+  for (const auto &[args, program] : cases)
+    EXPECT_EQ(bench.call("open_terminal", "{" + args + "}").text,
+              "Failed to open terminal: " + program + ": program not found")
+        << args;
+  EXPECT_TRUE(children_gone());
+  EXPECT_TRUE(recorded("x-terminal-emulator", 0).empty());
+  EXPECT_EQ(ext_files(), before);
 }
 
 TEST_F(Launch, MultiLineCmdConsoleLeavesItsExtBatchFile) {
