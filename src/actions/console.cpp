@@ -76,17 +76,16 @@ Result<std::vector<std::string>> shell_argv(Shell shell, const std::string &prog
     return argv;
   }
   case Shell::Bash: {
-    std::string script;
     std::string cd = dir ? "cd '" + replace_all(*dir, "'", "'\\''") + "' && " : "";
-    if (!command) {
-      script = cd + "bash";
-    } else {
-      auto r = replace_all(*command, "\n", " && ");
-      auto e = replace_all(r, "'", "'\\''");
-      script =
-          cd + "echo '\\033[0;32m> " + e + "\\033[0m' && " + r + (auto_close ? "" : " && bash");
-    }
-    return std::vector<std::string>{program, "-c", script};
+    if (!command)
+      return std::vector<std::string>{program, "-c", cd + "bash"};
+    // The shown line goes to printf as $1, never into its format or the script, so the terminal
+    // gets the colour's escape bytes and the text as it is. The shift gives the command the
+    // positional parameters of a bare bash -c ($0 stays the program, as bash -c has it).
+    auto r = replace_all(*command, "\n", " && ");
+    auto script = cd + R"(printf '\033[0;32m> %s\033[0m\n' "$1" && shift && )" + r +
+                  (auto_close ? "" : " && bash");
+    return std::vector<std::string>{program, "-c", script, program, r};
   }
   case Shell::Sh:
     break;

@@ -46,6 +46,7 @@ TEST_F(Launch, ConsoleWindowsGetTheShellArgvOfTheirTables) {
     Argv argv; // after the emulator's -e
   };
   const std::string cmd = found("cmd"), powershell = found("powershell"), bash = found("bash");
+  const std::string show = R"(printf '\033[0;32m> %s\033[0m\n' "$1" && shift && )";
   const Case cases[] = {
       {R"("shell":"cmd","command":"dir","workingDirectory":"C:\\Work Files")",
        {cmd, "/K", "cd /d \"C:\\Work Files\" && dir"}},
@@ -60,10 +61,11 @@ TEST_F(Launch, ConsoleWindowsGetTheShellArgvOfTheirTables) {
       {R"("shell":"bash","workingDirectory":"/Bob's files")",
        {bash, "-c", "cd '/Bob'\\''s files' && bash"}},
       {R"("shell":"bash","command":"echo it's done")",
-       {bash, "-c", "echo '\\033[0;32m> echo it'\\''s done\\033[0m' && echo it's done && bash"}},
+       {bash, "-c", show + "echo it's done && bash", bash, "echo it's done"}},
       {R"("shell":"bash","command":"a\r\nb & c | d > \"e\"","autoClose":true)",
-       {bash, "-c",
-        "echo '\\033[0;32m> a\r && b & c | d > \"e\"\\033[0m' && a\r && b & c | d > \"e\""}},
+       {bash, "-c", show + "a\r && b & c | d > \"e\"", bash, "a\r && b & c | d > \"e\""}},
+      {R"("shell":"bash","command":"x","workingDirectory":"/Bob's files","autoClose":true)",
+       {bash, "-c", "cd '/Bob'\\''s files' && " + show + "x", bash, "x"}},
   };
   for (const auto &c : cases) {
     clear_records();
@@ -76,6 +78,32 @@ TEST_F(Launch, ConsoleWindowsGetTheShellArgvOfTheirTables) {
   }
   EXPECT_EQ(bench.call("open_terminal", R"({"shell":"sh"})").text, "Unsupported shell: sh");
   EXPECT_EQ(bench.call("open_terminal", R"({"shell":"Cmd"})").text, "Unsupported shell: Cmd");
+}
+
+TEST_F(Launch, BashConsolesShowTheCommandInGreenThenRunItAsItIs) {
+  install_standin("run.sh", "x-terminal-emulator");
+  auto bobs = action_world().root.path() / "Bob's files";
+  fs::create_directories(bobs);
+  const std::string green = "\033[0;32m> ", plain = "\033[0m\n";
+  struct Case {
+    std::string command, shown, output;
+    std::string more; // further arguments
+  };
+  // Nothing of the shown text is read as printf's format or as the shell's words, and the
+  // command sees the positional parameters a bare bash -c gives it.
+  const std::string tricky = R"x(printf '%s|' 100% "it's" 'a\b' "$(echo sub)" "$#" "$0" "$1")x";
+  const Case cases[] = {
+      {tricky, tricky, "100%|it's|a\\b|sub|0|" + found("bash") + "||", R"(,"autoClose":true)"},
+      {"pwd\necho $#", "pwd && echo $#", bobs.string() + "\n0\n",
+       R"(,"workingDirectory":)" + json::quote(bobs.string())},
+  };
+  for (const auto &c : cases) {
+    clear_records();
+    auto a = bench.call("open_terminal",
+                        R"({"shell":"bash","command":)" + json::quote(c.command) + c.more + "}");
+    ASSERT_TRUE(a.ok) << a.text;
+    EXPECT_EQ(only("x-terminal-emulator"), Argv{green + c.shown + plain + c.output}) << c.command;
+  }
 }
 
 TEST_F(Launch, AConsoleForAShellThatIsNotInstalledIsRefusedBeforeAnyTerminalStarts) {
