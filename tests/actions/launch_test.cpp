@@ -268,6 +268,37 @@ TEST_F(Launch, UrlsOpenByTheirWay) {
   EXPECT_EQ(a.text.rfind("Failed to open URL: ", 0), 0u);
 }
 
+TEST_F(Launch, AUrlThatBeginsWithADashNeverReachesABrowser) {
+  auto fire = (action_world().bin / "fire fox").string();
+  const std::pair<std::string, std::string> cases[] = {
+      {R"("url":"--foo=bar","browserPath":)" + json::quote(fire), "Failed to open URL in " + fire},
+      {R"("url":"-inprivate","browserPath":)" + json::quote(fire) + R"(,"privateMode":true)",
+       "Failed to open URL in " + fire},
+      {R"("url":"--foo=bar","browserPath":"default","privateMode":true)",
+       "Failed to open URL in default browser"},
+      {R"("url":"--foo=bar","browserPath":"default")", "Failed to open URL"},
+      {R"("url":"-")", "Failed to open URL"},
+  };
+  for (const auto &[args, prefix] : cases) {
+    auto url = json::parse("{" + args + "}", json::Mode::Arguments)->find("url")->as_string();
+    EXPECT_EQ(bench.call("open_url_in_browser", "{" + args + "}").text,
+              prefix + ": not an absolute URL: " + url)
+        << args;
+  }
+  EXPECT_TRUE(children_gone());
+  EXPECT_TRUE(recorded("fire fox", 0).empty());
+  EXPECT_TRUE(recorded("fakebrowser", 0).empty());
+  // A dash inside, or no scheme at all, is still the browser's to judge.
+  for (auto url : {"example.com", "a-b--c"}) {
+    clear_records();
+    ASSERT_TRUE(bench
+                    .call("open_url_in_browser", R"({"url":)" + json::quote(url) +
+                                                     R"(,"browserPath":)" + json::quote(fire) + "}")
+                    .ok);
+    EXPECT_EQ(only("fire fox"), Argv{url});
+  }
+}
+
 TEST_F(Launch, ABrowserThatExistsButCannotRunGivesTheSystemsText) {
   auto dir = action_world().root.path() / "browser folder";
   auto plain = action_world().root.path() / "browser.txt";
