@@ -230,7 +230,7 @@ TEST_F(UpdaterTest, TheNextCheckRemovesTheFilesOfDownloadsWhoseProcessHasGone) {
   publish("1.5.0", s_server->url("/pkg/p"), "sig");
   Updater updater(m_pool, s);
   auto offer = check(updater);
-  ASSERT_TRUE(offer) << offer.error();
+  EXPECT_TRUE(offer) << offer.error(); // the child below is ended either way
   std::set<std::string> names;
   for (const auto &entry : fs::directory_iterator(s.cache_dir))
     names.insert(entry.path().filename().string());
