@@ -1,4 +1,5 @@
-// New widgets from the editor of the real main page: the browser choice the first time it opens.
+// New widgets from the editor of the real main page: the browser choice the first time it opens,
+// and what is selected after Create.
 #include "gui/authoring_support.h"
 
 #include <algorithm>
@@ -45,6 +46,30 @@ TEST_F(AuthoringTest, TheBrowserChoiceListsTheInstalledBrowsersTheFirstTimeItOpe
   std::sort(entries.begin() + 2, entries.end());
   EXPECT_EQ(entries, (std::vector<std::string>{"System Default", "Custom Path...", "Stand-in Alpha",
                                                "Stand-in Beta"}));
+}
+
+TEST_F(AuthoringTest, AfterCreateOnlyTheNewWidgetIsSelected) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  auto create = [&](const std::string &text) {
+    ASSERT_TRUE(page->click(el::css("button[title='Add Widget (N)']")));
+    ASSERT_TRUE(page->wait_until(el::with_text(".editor h2", "New Widget")));
+    ASSERT_TRUE(page->type_into(el::field("Widget Text"), text));
+    ASSERT_TRUE(page->click(el::with_text(".editor-footer button", "Create")));
+    ASSERT_TRUE(page->wait_until("!" + el::css(".editor")));
+  };
+  // The widgets whose selection handles are drawn, by their text.
+  auto with_handles = [&] {
+    return page->js("return [...document.querySelectorAll('.widget')]"
+                    ".filter((w) => w.querySelector('.resize-handle'))"
+                    ".map((w) => w.textContent.trim());");
+  };
+  ASSERT_NO_FATAL_FAILURE(create("First"));
+  ASSERT_TRUE(page->click(el::with_text(".widget", "First")));
+  ASSERT_TRUE(page->wait_until(el::with_text(".widget.mouse-selected", "First")));
+  ASSERT_NO_FATAL_FAILURE(create("Second"));
+  ASSERT_TRUE(page->wait_until(el::with_text(".widget.selected", "Second")));
+  EXPECT_EQ(with_handles().value_or("<no answer>"), R"(["Second"])");
+  ASSERT_TRUE(wait_for_widgets(2));
 }
 
 } // namespace
