@@ -95,7 +95,7 @@ Result<std::string> load_active_theme(Context &c) {
 }
 
 Result<std::string> save_active_theme(Context &c) {
-  auto id = c.args.text("themeId");
+  auto id = c.args.system_text("themeId");
   if (!id)
     return std::move(id).take_error();
   auto file = active_theme_path(c.app);
