@@ -101,6 +101,9 @@ Result<std::string> save_active_theme(Context &c) {
   auto file = active_theme_path(c.app);
   if (!file)
     return std::move(file).take_error();
+  auto kept = keep_if_unreadable(*file);
+  if (!kept)
+    return failed("Failed to write active theme file: ", kept.error());
   auto written = write_text_file(*file, *id);
   if (!written)
     return failed("Failed to write active theme file: ", written.error());
