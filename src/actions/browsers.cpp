@@ -110,10 +110,10 @@ Result<std::string> get_installed_browsers(commands::Context &) {
 }
 
 Result<std::string> open_url_in_browser(commands::Context &c) {
-  auto url = c.args.text("url");
+  auto url = c.args.system_text("url");
   if (!url)
     return std::move(url).take_error();
-  auto browser = c.args.optional_text("browserPath");
+  auto browser = c.args.optional_system_text("browserPath");
   if (!browser)
     return std::move(browser).take_error();
   auto private_mode = c.args.optional_boolean("privateMode");
