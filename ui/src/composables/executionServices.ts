@@ -6,7 +6,7 @@ import { usePreferences } from "@/stores/preferences";
 import { useStats } from "@/stores/stats";
 import { useTerminals } from "@/stores/terminals";
 import { useWidgetRuntime, type WidgetRuntime } from "@/stores/widgetRuntime";
-import { injectNotify, type Notify } from "./notify";
+import { injectNotify, type Notify } from "./frame/notify";
 import { useBrowsers, type Browsers } from "./useBrowsers";
 
 /** The in-app terminal windows as widget execution uses them. */

@@ -10,7 +10,7 @@ import type { CommandAction, MonitorAction, Widget } from "@/types/records";
 import type { CommandResult, MonitorResult } from "@/types/results";
 import { isMonitorable, monitorInterval } from "./dashboard/monitorable";
 import { executeAction } from "./executeAction";
-import { injectNotify, type Notify } from "./notify";
+import { injectNotify, type Notify } from "./frame/notify";
 import type { RepeatingTimer } from "./repeatingTimer";
 import { formatCommandResult, formatMonitorResult } from "./resultSummaries";
 import { validateResult } from "./resultValidation";

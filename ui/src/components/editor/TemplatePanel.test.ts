@@ -1,6 +1,6 @@
 import { flushPromises, mount, type VueWrapper } from "@vue/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { useDialog } from "@/composables/useDialog";
+import { useDialog } from "@/composables/frame/useDialog";
 import { usePreferences } from "@/stores/preferences";
 import { useTemplates } from "@/stores/templates";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";

@@ -1,7 +1,7 @@
 import { flushPromises } from "@vue/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { nextTick, reactive, ref } from "vue";
-import type { NotificationInput } from "@/composables/useNotifications";
+import type { NotificationInput } from "@/composables/frame/useNotifications";
 import type { PageTemplate } from "@/stores/factories";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
 import type { CommandAction, InstalledBrowser, Widget, WidgetAction } from "@/types";
