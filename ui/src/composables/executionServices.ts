@@ -7,7 +7,7 @@ import { useStats } from "@/stores/stats";
 import { useTerminals } from "@/stores/terminals";
 import { useWidgetRuntime, type WidgetRuntime } from "@/stores/widgetRuntime";
 import { injectNotify, type Notify } from "./frame/notify";
-import { useBrowsers, type Browsers } from "./useBrowsers";
+import { useBrowsers, type Browsers } from "./shared/useBrowsers";
 
 /** The in-app terminal windows as widget execution uses them. */
 export interface TerminalWindows {

@@ -21,7 +21,7 @@ import type {
   WidgetActionType,
   WidgetAppearance,
 } from "@/types";
-import type { Browsers } from "@/composables/useBrowsers";
+import type { Browsers } from "@/composables/shared/useBrowsers";
 import { actionTypeLabel } from "./actionTypes";
 import { widgetFilledIn } from "./saveFillIns";
 import {
