@@ -7,7 +7,7 @@ import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/
 import { preferencesFile } from "@/testing/preferencesFile";
 import type { WidgetTemplate } from "@/types";
 import TemplatePanel from "./TemplatePanel.vue";
-import { reorderTarget } from "./useTemplateDrag";
+import { reorderTarget } from "@/composables/editor/useTemplateDrag";
 
 function template(id: string, name: string, slug = id): WidgetTemplate {
   return {
