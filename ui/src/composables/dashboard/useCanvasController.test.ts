@@ -5,7 +5,7 @@ import { dragEvent, keyEvent } from "@/testing/events";
 import { removeFakeBridge } from "@/testing/fakeBridge";
 import type { PageTemplate } from "@/stores/factories";
 import type { Widget } from "@/types/records";
-import { canvasHarness } from "./canvasHarness";
+import { canvasHarness } from "@/testing/canvasHarness";
 import type { MonitoringScheduler, WidgetExecution } from "./services";
 
 const template = (over: Partial<PageTemplate> = {}): PageTemplate => ({

@@ -1,8 +1,8 @@
 import { flushPromises } from "@vue/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { nextTick, reactive } from "vue";
-import { createBrowsers } from "@/composables/useBrowsers";
-import type { NotificationInput } from "@/composables/useNotifications";
+import { createBrowsers } from "@/composables/shared/useBrowsers";
+import type { NotificationInput } from "@/composables/frame/useNotifications";
 import type { PageTemplate } from "@/stores/factories";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
 import type { CommandAction, InstalledBrowser, Widget, WidgetAction } from "@/types";

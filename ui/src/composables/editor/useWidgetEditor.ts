@@ -2,9 +2,9 @@
 // pickers it calls, and what it hands back on saving.
 import { computed, ref, watch } from "vue";
 import { errorText, invoke } from "@/bridge";
-import type { Dialog } from "@/composables/useDialog";
-import { findHelpTooltip, type HelpTooltipEntry } from "@/composables/helpCatalogue";
-import type { NotificationInput } from "@/composables/useNotifications";
+import type { Dialog } from "@/composables/frame/useDialog";
+import { findHelpTooltip, type HelpTooltipEntry } from "@/composables/frame/helpCatalogue";
+import type { NotificationInput } from "@/composables/frame/useNotifications";
 import {
   applyWidgetToTemplate,
   slugify,
@@ -20,7 +20,7 @@ import type {
   WidgetActionType,
   WidgetAppearance,
 } from "@/types";
-import type { Browsers } from "@/composables/useBrowsers";
+import type { Browsers } from "@/composables/shared/useBrowsers";
 import { actionTypeLabel } from "./actionTypes";
 import { widgetFilledIn } from "./saveFillIns";
 import {
