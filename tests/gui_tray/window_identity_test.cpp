@@ -64,6 +64,8 @@ TEST(WindowIdentity, EveryWindowHasTheProgramsNameClassAndDefaultIcon) {
   // as it does when the other one opens.
   ASSERT_TRUE(quick_access::show_quick_access_window(*g.app, 1000, 800, false));
   identity("tray-quick-access");
+  // The anchor's stays while the pointer rests on its bar, as the bar's page reports.
+  ASSERT_TRUE(g.call("anchor_bar_hover", R"({"hovered":true})", "anchor")->ok());
   ASSERT_TRUE(g.call("show_quick_access_window_command", "{}", "anchor")->ok());
   identity("anchor-quick-access");
 }
