@@ -32,15 +32,19 @@ bool iterate_until(const bool &flag, int limit_ms) {
 
 } // namespace
 
-std::string run_js(WebKitWebView *view, const std::string &body) {
-  struct Out {
-    bool done = false;
-    std::string text;
-  } out;
+namespace {
+
+struct Answer {
+  bool done = false;
+  std::string text;
+};
+
+// Starts an async function body in the page; its string result lands in `out` when it resolves.
+void start_js(WebKitWebView *view, const std::string &body, Answer &out) {
   webkit_web_view_call_async_javascript_function(
       view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject *v, GAsyncResult *r, gpointer data) {
-        auto *o = static_cast<Out *>(data);
+        auto *o = static_cast<Answer *>(data);
         if (JSCValue *value =
                 webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(v), r, nullptr)) {
           char *s = jsc_value_to_string(value);
@@ -51,6 +55,22 @@ std::string run_js(WebKitWebView *view, const std::string &body) {
         o->done = true;
       },
       &out);
+}
+
+// The page's own clock when two more animation frames have passed, so what it showed is painted.
+const std::string two_frames_then_time =
+    "await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));"
+    "return String(performance.timeOrigin + performance.now());";
+
+int64_t page_time_ns(const Answer &answer) {
+  return answer.text.empty() ? 0 : int64_t(std::stod(answer.text) * 1e6);
+}
+
+} // namespace
+
+std::string run_js(WebKitWebView *view, const std::string &body) {
+  Answer out;
+  start_js(view, body, out);
   iterate_until(out.done, 120000);
   return out.text;
 }
@@ -69,6 +89,68 @@ bool wait_first_frame(WebKitWebView *view) {
   g_signal_handler_disconnect(view, id);
   return run_js(view, "await new Promise(r => requestAnimationFrame(() => "
                       "requestAnimationFrame(r))); return 'ok';") == "ok";
+}
+
+Box box(int i) {
+  constexpr int columns = 25, step_x = 70, step_y = 40;
+  return {10 + step_x * (i % columns), 10 + step_y * (i / columns), "W " + std::to_string(i)};
+}
+
+bool watch_start_up(GtkWidget *window, WebKitWebView *view, int count, StartUp &out) {
+  struct Watch {
+    int count = 0;
+    int64_t viewable = 0;
+    Answer first_frame, painted;
+  } watch;
+  watch.count = count;
+  auto mapped =
+      g_signal_connect(window, "map-event", G_CALLBACK(+[](GtkWidget *, GdkEvent *, gpointer p) {
+                         auto *w = static_cast<Watch *>(p);
+                         if (!w->viewable)
+                           w->viewable = realtime_ns();
+                         return FALSE;
+                       }),
+                       &watch);
+  // The boxes are looked for from the moment the document exists; each change of the tree is
+  // checked, so the time does not depend on how often the page is polled.
+  auto loading = g_signal_connect(
+      view, "load-changed", G_CALLBACK(+[](WebKitWebView *v, WebKitLoadEvent e, gpointer p) {
+        auto *w = static_cast<Watch *>(p);
+        if (e == WEBKIT_LOAD_COMMITTED)
+          start_js(v,
+                   "const present = () => document.querySelectorAll('" + std::string(box_selector) +
+                       "').length >= " + std::to_string(w->count) +
+                       ";"
+                       "await new Promise((resolve) => {"
+                       "  if (present()) return resolve();"
+                       "  const seen = new MutationObserver(() => {"
+                       "    if (present()) { seen.disconnect(); resolve(); }"
+                       "  });"
+                       "  seen.observe(document, { childList: true, subtree: true });"
+                       "});" +
+                       two_frames_then_time,
+                   w->painted);
+        else if (e == WEBKIT_LOAD_FINISHED)
+          start_js(v, two_frames_then_time, w->first_frame);
+      }),
+      &watch);
+  auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!(watch.viewable && watch.first_frame.done && watch.painted.done) &&
+         std::chrono::steady_clock::now() < end)
+    g_main_context_iteration(nullptr, TRUE);
+  g_signal_handler_disconnect(window, mapped);
+  g_signal_handler_disconnect(view, loading);
+  // An answer still on its way would land in this frame: wait for it.
+  iterate_until(watch.first_frame.done, 60000);
+  iterate_until(watch.painted.done, 60000);
+  out = {watch.viewable, page_time_ns(watch.first_frame), page_time_ns(watch.painted)};
+  return out.viewable && out.first_frame && out.painted;
+}
+
+void print_start_up(const StartUp &times) {
+  std::printf("viewable_ns=%lld\nfirst_frame_ns=%lld\npainted_ns=%lld\n",
+              static_cast<long long>(times.viewable), static_cast<long long>(times.first_frame),
+              static_cast<long long>(times.painted));
 }
 
 long pss_tree_kib() {

@@ -1,5 +1,5 @@
-// Shared by both programs of the harness: the first frame of a web view, the clock and the
-// proportional memory of this process with every process below it.
+// Shared by both programs of the harness: the seeded boxes, the start-up times of a window and its
+// web view, the clock and the proportional memory of this process with every process below it.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -19,5 +19,29 @@ std::string run_js(WebKitWebView *view, const std::string &body);
 long pss_tree_kib();
 // Lets the loop run this many milliseconds.
 void settle(int ms);
+
+// Box i of the seeded workspace, as both programs draw it: 25 to a row, 60 x 30, white text on
+// one blue, 11 pixels.
+struct Box {
+  int x = 0, y = 0;
+  std::string name;
+};
+Box box(int i);
+constexpr int box_width = 60, box_height = 30, box_font_px = 11;
+constexpr const char *box_background = "#336699", *box_text = "#ffffff";
+// The elements both pages draw a box as.
+constexpr const char *box_selector = ".dashboard-container .widget";
+
+// When a start-up reached each stage, CLOCK_REALTIME in nanoseconds: the window mapped (viewable),
+// the first frame (the page loaded, then two animation frames) and the boxes painted (`count`
+// elements matching box_selector, then two animation frames; times taken in the page).
+struct StartUp {
+  int64_t viewable = 0, first_frame = 0, painted = 0;
+};
+// Iterates the main loop from the window's creation until every stage is reached (false when one
+// is not within a minute). Call it before the loop has run since the window was shown.
+bool watch_start_up(GtkWidget *window, WebKitWebView *view, int count, StartUp &out);
+// The lines "viewable_ns=", "first_frame_ns=", "painted_ns=" of a start-up.
+void print_start_up(const StartUp &times);
 
 } // namespace bench

@@ -1,24 +1,64 @@
-// Tessaline itself, started as main.cpp starts it: the time of the main page's first frame, the
-// greet round trip through the page bridge (median of 1,000) and the memory with its web processes.
+// Tessaline itself, started as main.cpp starts it on a second start with one workspace of N boxes
+// (the argument, 20 by default): when its main window was viewable, showed its first frame and
+// painted every widget, the memory with its web processes 5 s later, and the greet round trip
+// through the page bridge (median of 1,000).
 #include "measure.h"
 
 #include "program/startup.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+// The records of a user who has started the program before, in the home the caller gave.
+bool seed(int count) {
+  const char *data_home = std::getenv("XDG_DATA_HOME");
+  if (!data_home)
+    return false;
+  auto data = std::filesystem::path(data_home) / "Tessaline";
+  std::filesystem::create_directories(data / "workspaces");
+  std::ofstream(data / "preferences.json")
+      << R"({"firstLaunch": false, "autoStartMonitors": true, "showConsole": false, )"
+         R"("checkForUpdatesAutomatically": false, "workspacesOrder": ["bench"], )"
+         R"("helpTooltipsShown": ["mode-toggle"]})";
+  std::ofstream out(data / "workspaces" / "bench.json");
+  out << R"({"id": "bench", "name": "Bench", "widgets": [)";
+  for (int i = 0; i < count; ++i) {
+    auto b = bench::box(i);
+    out << (i ? ", " : "") << R"({"id": "w)" << i << R"(", "name": ")" << b.name
+        << R"(", "appearance": {"color": ")" << bench::box_text << R"(", "backgroundColor": ")"
+        << bench::box_background << R"(", "width": )" << bench::box_width << R"(, "height": )"
+        << bench::box_height << R"(, "fontSize": )" << bench::box_font_px
+        << R"(}, "position": {"x": )" << b.x << R"(, "y": )" << b.y
+        << R"(}, "action": {"type": "none"}})";
+  }
+  out << R"(], "layout": {"type": "grid", "gridSize": 20, "snapToGrid": true, "zoom": 1.0}, )"
+         R"("createdAt": "2025-01-01T00:00:00.000Z", "updatedAt": "2025-01-01T00:00:00.000Z"})";
+  return bool(out);
+}
+
+} // namespace
 
 int main(int argc, char **argv) {
   using namespace tsl::desktop;
   using namespace tsl::program;
+  const int count = argc > 1 ? std::atoi(argv[1]) : 20;
+  if (count <= 0 || !seed(count))
+    return std::fprintf(stderr, "usage: XDG_DATA_HOME=<fresh folder> program_bench [boxes]\n"), 1;
   Builder builder = make_builder();
-  Application app(std::move(builder), build_config_on_thread(),
-                  std::vector<std::string>(argv, argv + argc));
+  Application app(std::move(builder), build_config_on_thread(), {"tessaline"});
   if (!app.start())
     return 1;
   DesktopWindow *main = app.desktop_window("main");
-  if (!main || !bench::wait_first_frame(main->web_view()))
+  bench::StartUp times;
+  if (!main ||
+      !bench::watch_start_up(GTK_WIDGET(main->gtk_window()), main->web_view(), count, times))
     return 1;
-  std::printf("first_frame_ns=%lld\n", static_cast<long long>(bench::realtime_ns()));
-  bench::settle(1500);
+  bench::print_start_up(times);
+  bench::settle(5000);
   std::printf("pss_kib=%ld\n", bench::pss_tree_kib());
   std::string median = bench::run_js(main->web_view(), R"(
     const t = [];
