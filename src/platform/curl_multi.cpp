@@ -1,10 +1,12 @@
 #include "platform/curl_multi.h"
 
 #include "core/log.h"
+#include "platform/system_error.h"
 
-#include <asio/posix/stream_descriptor.hpp>
 #include <asio/post.hpp>
 
+#include <cerrno>
+#include <sys/epoll.h>
 #include <unistd.h>
 #include <utility>
 
@@ -17,18 +19,18 @@ constexpr std::size_t spare_limit = 8;
 
 asio::io_context::id CurlMulti::id;
 
-struct CurlMulti::Socket {
-  Socket(Strand &strand, curl_socket_t fd) : descriptor(strand), fd(fd) {}
-  asio::posix::stream_descriptor descriptor; // watches curl's socket, never closes it
-  curl_socket_t fd;
-  int what = 0; // what curl waits for: CURL_POLL_IN, _OUT or _INOUT
-  bool reading = false, writing = false;
-};
-
 CurlMulti::CurlMulti(asio::io_context &io)
-    : asio::io_context::service(io), m_strand(asio::make_strand(io)), m_timer(m_strand) {
+    : asio::io_context::service(io), m_strand(asio::make_strand(io)), m_timer(m_strand),
+      m_events(m_strand) {
   static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  if (!initialised || !(m_multi = curl_multi_init()))
+  if (!initialised || (m_epoll = epoll_create1(EPOLL_CLOEXEC)) < 0)
+    return;
+  asio::error_code ec;
+  if (m_events.assign(m_epoll, ec); ec) {
+    ::close(std::exchange(m_epoll, -1));
+    return;
+  }
+  if (!(m_multi = curl_multi_init()))
     return;
   curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, on_socket);
   curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
@@ -51,9 +53,7 @@ void CurlMulti::shutdown() {
   auto transfers = std::move(m_transfers);
   m_transfers.clear();
   transfers.clear();
-  for (const auto &[fd, socket] : m_sockets)
-    socket->descriptor.release();
-  m_sockets.clear();
+  m_watched.clear();
   m_connecting.clear();
   for (CURL *easy : m_spare)
     curl_easy_cleanup(easy);
@@ -61,6 +61,8 @@ void CurlMulti::shutdown() {
   if (m_multi)
     curl_multi_cleanup(m_multi);
   m_multi = nullptr;
+  asio::error_code ignored;
+  m_events.close(ignored); // the set, and whatever curl left in it
 }
 
 bool CurlMulti::add(CURL *easy, std::function<void(CURLcode)> done, std::shared_ptr<void> keep) {
@@ -115,63 +117,70 @@ int CurlMulti::on_socket(CURL *, curl_socket_t fd, int what, void *self, void *)
   return 0;
 }
 
-// A closed socket's number is soon handed out again, maybe to another watcher of the same event
-// loop: it must leave the watch list before it is closed.
+// A closed socket's number is soon handed out again: it leaves the set before it is closed.
 int CurlMulti::on_close(void *self, curl_socket_t fd) {
   static_cast<CurlMulti *>(self)->forget(fd);
   return ::close(fd);
 }
 
 void CurlMulti::forget(curl_socket_t fd) {
-  if (auto it = m_sockets.find(fd); it != m_sockets.end()) {
-    it->second->descriptor.release();
-    m_sockets.erase(it);
-  }
+  auto it = m_watched.find(fd);
+  if (it == m_watched.end())
+    return;
+  // Where curl closed the socket already, the kernel took it out and this finds nothing.
+  if (it->second.entered)
+    epoll_ctl(m_epoll, EPOLL_CTL_DEL, fd, nullptr);
+  m_watched.erase(it);
 }
 
 void CurlMulti::watch(curl_socket_t fd, int what) {
-  auto &socket = m_sockets[fd];
-  bool fresh = !socket;
-  if (fresh) {
-    auto made = std::make_shared<Socket>(m_strand, fd);
-    asio::error_code ec;
-    made->descriptor.assign(fd, ec);
-    if (ec) {
-      // The transfer then ends by its time-out.
-      log_line("Failed to watch an HTTP connection: " + ec.message());
-      m_sockets.erase(fd);
-      return;
-    }
-    socket = std::move(made);
-  }
-  socket->what = what;
+  auto [it, fresh] = m_watched.try_emplace(fd);
+  it->second.what = what;
   if (fresh && (what & CURL_POLL_OUT))
     return m_connecting.push_back(fd);
-  arm(socket);
+  enter(fd, it->second);
 }
 
-void CurlMulti::arm(const std::shared_ptr<Socket> &socket) {
-  auto wait = [this, &socket](asio::posix::descriptor_base::wait_type type, bool &waiting,
-                              int events) {
-    waiting = true;
-    socket->descriptor.async_wait(
-        type, [this, weak = std::weak_ptr(socket), &waiting, events](const asio::error_code &ec) {
-          auto socket = weak.lock();
-          if (!socket)
-            return;
-          waiting = false;
-          if (ec == asio::error::operation_aborted)
-            return;
-          act(socket->fd, ec ? CURL_CSELECT_ERR : events);
-          // Wait again for what curl still wants, unless the socket went away meanwhile.
-          if (auto it = m_sockets.find(socket->fd); it != m_sockets.end() && it->second == socket)
-            arm(socket);
-        });
-  };
-  if ((socket->what & CURL_POLL_IN) && !socket->reading)
-    wait(asio::posix::descriptor_base::wait_read, socket->reading, CURL_CSELECT_IN);
-  if ((socket->what & CURL_POLL_OUT) && !socket->writing)
-    wait(asio::posix::descriptor_base::wait_write, socket->writing, CURL_CSELECT_OUT);
+// Level-triggered, as curl expects: a socket stays ready until curl has taken what it wanted.
+void CurlMulti::enter(curl_socket_t fd, Watch &watch) {
+  epoll_event event{};
+  event.events =
+      ((watch.what & CURL_POLL_IN) ? EPOLLIN : 0u) | ((watch.what & CURL_POLL_OUT) ? EPOLLOUT : 0u);
+  event.data.fd = fd;
+  if (epoll_ctl(m_epoll, watch.entered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &event) == 0)
+    watch.entered = true;
+  else // the transfer then ends by its time-out
+    log_line("Failed to watch an HTTP connection: " + os_error_text(errno));
+  wait_for_events();
+}
+
+// One wait of the event loop however many sockets are watched; it stays while the multi lives.
+void CurlMulti::wait_for_events() {
+  if (m_waiting || m_down)
+    return;
+  m_waiting = true;
+  m_events.async_wait(asio::posix::descriptor_base::wait_read, [this](const asio::error_code &ec) {
+    m_waiting = false;
+    if (ec == asio::error::operation_aborted || m_down)
+      return;
+    take_events();
+    wait_for_events();
+  });
+}
+
+// What the set has ready now. More than a batch stays ready, and the next wait comes back at once.
+void CurlMulti::take_events() {
+  epoll_event events[256];
+  int count = epoll_wait(m_epoll, events, 256, 0);
+  for (int i = 0; i < count && !m_down; ++i) {
+    auto ready = events[i].events;
+    // A socket forgotten by an earlier one's action is not acted on; curl would pass over it.
+    if (!m_watched.contains(events[i].data.fd))
+      continue;
+    act(events[i].data.fd, ((ready & EPOLLIN) ? CURL_CSELECT_IN : 0) |
+                               ((ready & EPOLLOUT) ? CURL_CSELECT_OUT : 0) |
+                               ((ready & (EPOLLERR | EPOLLHUP)) ? CURL_CSELECT_ERR : 0));
+  }
 }
 
 int CurlMulti::on_timer(CURLM *, long timeout_ms, void *self) {
@@ -244,15 +253,14 @@ void CurlMulti::try_connecting() {
   while (!m_connecting.empty() && !m_down) {
     curl_socket_t fd = m_connecting.back();
     m_connecting.pop_back();
-    auto it = m_sockets.find(fd);
-    if (it == m_sockets.end())
+    if (auto it = m_watched.find(fd); it == m_watched.end() || it->second.entered)
       continue;
-    auto socket = it->second;
     int running = 0;
     curl_multi_socket_action(m_multi, fd, CURL_CSELECT_OUT, &running);
     finish_ended();
-    if (auto again = m_sockets.find(fd); again != m_sockets.end() && again->second == socket)
-      arm(socket);
+    // Entered meanwhile if curl changed what it waits for; gone if it ended.
+    if (auto it = m_watched.find(fd); it != m_watched.end() && !it->second.entered)
+      enter(fd, it->second);
   }
 }
 

@@ -1,9 +1,10 @@
 // One libcurl multi handle per io_context, driven on a strand of it: curl's sockets are watched
-// with posix::stream_descriptor waits and its time-outs with one steady_timer, so no thread waits
-// for a transfer. Internal to the HTTP client.
+// in an epoll set of the multi's own, which the event loop watches as one descriptor, and its
+// time-outs with one steady_timer, so no thread waits for a transfer. Internal to the HTTP client.
 #pragma once
 
 #include <asio/io_context.hpp>
+#include <asio/posix/stream_descriptor.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
 #include <curl/curl.h>
@@ -45,8 +46,6 @@ public:
   void give_back(CURL *easy, bool reset);
 
 private:
-  struct Socket;
-
   // Ending the io_context drops every transfer unanswered: nobody is left to hear it.
   void shutdown() override;
   static int on_socket(CURL *easy, curl_socket_t fd, int what, void *self, void *socket);
@@ -54,7 +53,13 @@ private:
   void forget(curl_socket_t fd);
   static int on_timer(CURLM *multi, long timeout_ms, void *self);
   void watch(curl_socket_t fd, int what);
-  void arm(const std::shared_ptr<Socket> &socket);
+  struct Watch {
+    int what = 0;         // what curl waits for: CURL_POLL_IN, _OUT or _INOUT
+    bool entered = false; // in the set
+  };
+  void enter(curl_socket_t fd, Watch &watch);
+  void wait_for_events();
+  void take_events();
   void act(curl_socket_t fd, int events);
   void try_connecting();
   void finish_ended();
@@ -72,8 +77,15 @@ private:
   bool m_kicked = false;                                         // a time-out of now is posted
   bool m_adding = false;                                         // inside curl_multi_add_handle
   bool m_due_now = false; // curl asked for a time-out of now while a transfer was added
-  std::unordered_map<curl_socket_t, std::shared_ptr<Socket>> m_sockets;
-  // New sockets curl waits to write on, not watched yet: a connection to a near host is often
+  // curl closes some sockets itself, without the close callback (a connection attempt it gives
+  // up), and says so only afterwards, when the number may already be another's. The set is ours
+  // alone: the kernel drops a closed socket from it, and taking a number out of it touches
+  // nobody else's watch.
+  int m_epoll = -1;
+  asio::posix::stream_descriptor m_events; // m_epoll, as the event loop watches it
+  bool m_waiting = false;                  // on m_events
+  std::unordered_map<curl_socket_t, Watch> m_watched;
+  // New sockets curl waits to write on, not in the set yet: a connection to a near host is often
   // complete by the time curl asks, so curl looks once more before the event loop waits for it.
   std::vector<curl_socket_t> m_connecting;
   struct Transfer {
