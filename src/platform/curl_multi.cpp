@@ -15,6 +15,9 @@ namespace tsl::platform {
 namespace {
 // Enough for the monitors that run side by side; a burst leaves no more than this behind.
 constexpr std::size_t spare_limit = 8;
+// Starting one costs tens of microseconds (a connection, curl's first steps): a turn of this many
+// holds the event loop's other work back by a millisecond or so.
+constexpr int starts_per_turn = 16;
 } // namespace
 
 asio::io_context::id CurlMulti::id;
@@ -46,7 +49,12 @@ CurlMulti::~CurlMulti() {
 }
 
 void CurlMulti::shutdown() {
-  m_down = true;
+  {
+    std::lock_guard lock(m_handed_mutex);
+    m_down = true;
+    m_handed.clear();
+  }
+  m_to_start.clear();
   for (const auto &[easy, transfer] : m_transfers)
     curl_multi_remove_handle(m_multi, easy);
   // Dropping the callbacks ends their owners, which clean up their handles.
@@ -82,6 +90,41 @@ bool CurlMulti::add(CURL *easy, std::function<void(CURLcode)> done, std::shared_
   if (std::exchange(m_due_now, false))
     time_out_due();
   return true;
+}
+
+void CurlMulti::hand_over(std::shared_ptr<Start> start) {
+  {
+    std::lock_guard lock(m_handed_mutex);
+    if (m_down)
+      return;
+    m_handed.push_back(std::move(start));
+    if (std::exchange(m_turn_posted, true))
+      return;
+  }
+  asio::post(m_strand, [this] { start_some(); });
+}
+
+// Whatever a start begins (a connection, curl's time-outs) is then served by the event loop
+// before the next turn, which goes to the back of its queue.
+void CurlMulti::start_some() {
+  {
+    std::lock_guard lock(m_handed_mutex);
+    std::move(m_handed.begin(), m_handed.end(), std::back_inserter(m_to_start));
+    m_handed.clear();
+  }
+  for (int i = 0; i < starts_per_turn && !m_to_start.empty() && !m_down; ++i) {
+    auto start = std::move(m_to_start.front());
+    m_to_start.pop_front();
+    start->start();
+  }
+  {
+    std::lock_guard lock(m_handed_mutex);
+    if (m_down || (m_to_start.empty() && m_handed.empty())) {
+      m_turn_posted = false;
+      return;
+    }
+  }
+  asio::post(m_strand, [this] { start_some(); });
 }
 
 CURL *CurlMulti::take_easy() {

@@ -10,8 +10,10 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -27,9 +29,18 @@ public:
   // The io_context's own, made on first use.
   static CurlMulti &of(asio::io_context &io) { return asio::use_service<CurlMulti>(io); }
 
-  using Strand = asio::strand<asio::io_context::executor_type>;
-  // Every call below and every callback of a transfer happens on this strand.
-  Strand &strand() { return m_strand; }
+  // What is handed over to be started on the multi's strand, where every call below and every
+  // callback of a transfer happens.
+  class Start {
+  public:
+    virtual ~Start() = default;
+    virtual void start() = 0;
+  };
+  // From any thread: `start` runs on the strand, in the order handed over, a few at a time
+  // between the event loop's other work. A burst of thousands thus delays no ready socket or due
+  // time-out by more than one turn, where one turn of the strand's own queue would have started
+  // them all first. Dropped unrun once the io_context ends.
+  void hand_over(std::shared_ptr<Start> start);
 
   // Starts the transfer of `easy`, which the caller keeps and cleans up; `done` gets its result
   // once it has ended and left the multi handle. False when curl refuses it (`done` is dropped).
@@ -48,6 +59,7 @@ public:
 private:
   // Ending the io_context drops every transfer unanswered: nobody is left to hear it.
   void shutdown() override;
+  void start_some();
   static int on_socket(CURL *easy, curl_socket_t fd, int what, void *self, void *socket);
   static int on_close(void *self, curl_socket_t fd);
   void forget(curl_socket_t fd);
@@ -67,7 +79,7 @@ private:
   void time_out_due();
 
   CURLM *m_multi = nullptr;
-  Strand m_strand;
+  asio::strand<asio::io_context::executor_type> m_strand;
   // Setting a timer costs a system call, a dear one on virtual machines, and curl moves its
   // deadline at nearly every step: the timer is only ever moved earlier. When it goes off before
   // curl's wish it is set again; when curl wants nothing any more it goes off unheeded.
@@ -94,6 +106,10 @@ private:
   };
   std::unordered_map<CURL *, Transfer> m_transfers;
   std::vector<CURL *> m_spare; // easy handles handed back, at most spare_limit
+  std::mutex m_handed_mutex;
+  std::vector<std::shared_ptr<Start>> m_handed;  // under the mutex, from any thread
+  bool m_turn_posted = false;                    // under the mutex: start_some is to run
+  std::deque<std::shared_ptr<Start>> m_to_start; // taken from m_handed, on the strand
   bool m_down = false;
 };
 
