@@ -5,6 +5,7 @@
 
 #include <asio/post.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/epoll.h>
 #include <unistd.h>
@@ -275,10 +276,17 @@ void CurlMulti::time_out_due() {
   }
   auto due = *m_wanted;
   act(CURL_SOCKET_TIMEOUT, 0);
-  // curl names its next time-out while it acts, or -1 for none. When it names nothing, its own
-  // clock did not yet see this one due: try again a moment later.
-  if (m_wanted == due && !m_down)
-    arm_timer(std::chrono::steady_clock::now() + std::chrono::milliseconds(1));
+  if (m_wanted != due || m_down)
+    return;
+  // curl named nothing while it acted: either its own clock did not yet see this time-out due,
+  // or the transfers it ended left no time-out at all, which curl 7.88 does not report. Asked,
+  // it tells which; retrying blindly would wake the event loop every millisecond for good.
+  long ms = -1;
+  curl_multi_timeout(m_multi, &ms);
+  if (ms < 0)
+    return m_wanted.reset();
+  m_wanted = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(ms, 1L));
+  arm_timer(*m_wanted);
 }
 
 void CurlMulti::act(curl_socket_t fd, int events) {

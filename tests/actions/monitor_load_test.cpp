@@ -1,10 +1,12 @@
 // Many monitor_http calls at once: each is answered within its own time-out counted from the
 // moment it arrived, and none holds a thread while it waits for the network.
+#include "platform/http_client.h"
 #include "support/http_server.h"
 #include "test_env.h"
 #include "json/reader.h"
 #include "json/writer.h"
 
+#include <asio/post.hpp>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -211,6 +213,45 @@ TEST(MonitorHttpLoad, AnEventLoopEndingMidRequestLeavesNothingBehind) {
   while (open_descriptor_count() != descriptors_before && Clock::now() < until)
     std::this_thread::sleep_for(10ms);
   EXPECT_EQ(open_descriptor_count(), descriptors_before);
+}
+
+} // namespace
+
+namespace {
+
+// A server that reads each request and keeps it until the client gives up.
+void hold(const HttpRequestSeen &, int fd) {
+  char byte;
+  while (::recv(fd, &byte, 1, 0) > 0) {
+  }
+}
+
+platform::HttpRequest held_request(const HttpServer &server, uint64_t timeout_seconds) {
+  platform::HttpRequest request;
+  request.method = "GET";
+  request.url = server.url("/held");
+  request.timeout_seconds = timeout_seconds;
+  return request;
+}
+
+// The client on an event loop of the test's own, run on this thread: what runs when is then
+// fixed by the order handlers were handed in.
+TEST(MonitorHttpLoad, TheEventLoopRestsOnceTheLastExchangeHasTimedOut) {
+  action_world();
+  HttpServer server{hold};
+  asio::io_context io(1);
+  bool answered = false;
+  platform::http_exchange(io, held_request(server, 1), [&](Result<platform::HttpOutcome> outcome) {
+    answered = true;
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(outcome->error);
+  });
+  auto until = Clock::now() + 20s;
+  while (!answered && Clock::now() < until)
+    io.run_one_for(1s);
+  ASSERT_TRUE(answered);
+  io.poll(); // whatever the end itself handed in
+  EXPECT_EQ(io.run_one_for(500ms), 0u) << "the event loop is still woken with nothing to do";
 }
 
 } // namespace
