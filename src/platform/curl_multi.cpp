@@ -108,14 +108,27 @@ void CurlMulti::hand_over(std::shared_ptr<Start> start) {
 // Whatever a start begins (a connection, curl's time-outs) is then served by the event loop
 // before the next turn, which goes to the back of its queue.
 void CurlMulti::start_some() {
+  std::vector<std::shared_ptr<Start>> handed;
   {
     std::lock_guard lock(m_handed_mutex);
-    std::move(m_handed.begin(), m_handed.end(), std::back_inserter(m_to_start));
-    m_handed.clear();
+    handed.swap(m_handed);
   }
-  for (int i = 0; i < starts_per_turn && !m_to_start.empty() && !m_down; ++i) {
-    auto start = std::move(m_to_start.front());
-    m_to_start.pop_front();
+  for (auto &start : handed) {
+    auto deadline = start->deadline();
+    m_to_start.emplace(deadline, std::move(start));
+  }
+  // An answer without a transfer costs little, and a starved event loop may come back to this
+  // queue late: none whose deadline has come waits for a turn of its own.
+  auto now = std::chrono::steady_clock::now();
+  int started = 0;
+  while (!m_to_start.empty() && !m_down) {
+    auto first = m_to_start.begin();
+    bool due = first->first <= now;
+    if (!due && started == starts_per_turn)
+      break;
+    started += !due;
+    auto start = std::move(first->second);
+    m_to_start.erase(first);
     start->start();
   }
   {

@@ -10,8 +10,8 @@
 #include <curl/curl.h>
 
 #include <chrono>
-#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,12 +34,16 @@ public:
   class Start {
   public:
     virtual ~Start() = default;
+    // By then it must be answered, started or not.
+    virtual std::chrono::steady_clock::time_point deadline() const = 0;
+    // Answers at once, without a transfer, once the deadline has come.
     virtual void start() = 0;
   };
-  // From any thread: `start` runs on the strand, in the order handed over, a few at a time
-  // between the event loop's other work. A burst of thousands thus delays no ready socket or due
-  // time-out by more than one turn, where one turn of the strand's own queue would have started
-  // them all first. Dropped unrun once the io_context ends.
+  // From any thread: `start` runs on the strand, the earliest deadline first (in the order handed
+  // over among equal ones), a few at a time between the event loop's other work. A burst of
+  // thousands thus delays no ready socket or due time-out by more than one turn, where one turn
+  // of the strand's own queue would have started them all first. Those whose deadline comes
+  // while they wait are all answered in the next turn. Dropped unrun once the io_context ends.
   void hand_over(std::shared_ptr<Start> start);
 
   // Starts the transfer of `easy`, which the caller keeps and cleans up; `done` gets its result
@@ -107,9 +111,10 @@ private:
   std::unordered_map<CURL *, Transfer> m_transfers;
   std::vector<CURL *> m_spare; // easy handles handed back, at most spare_limit
   std::mutex m_handed_mutex;
-  std::vector<std::shared_ptr<Start>> m_handed;  // under the mutex, from any thread
-  bool m_turn_posted = false;                    // under the mutex: start_some is to run
-  std::deque<std::shared_ptr<Start>> m_to_start; // taken from m_handed, on the strand
+  std::vector<std::shared_ptr<Start>> m_handed; // under the mutex, from any thread
+  bool m_turn_posted = false;                   // under the mutex: start_some is to run
+  // Taken from m_handed, on the strand, by deadline.
+  std::multimap<std::chrono::steady_clock::time_point, std::shared_ptr<Start>> m_to_start;
   bool m_down = false;
 };
 

@@ -47,16 +47,23 @@ constexpr const char *dropped_across_hosts[] = {"authorization", "cookie", "cook
 class Exchange : public CurlMulti::Start, public std::enable_shared_from_this<Exchange> {
 public:
   Exchange(CurlMulti &multi, HttpRequest request, HttpHandlers handlers)
-      : m_multi(multi), m_request(std::move(request)), m_handlers(std::move(handlers)) {}
+      : m_multi(multi), m_request(std::move(request)), m_handlers(std::move(handlers)),
+        m_deadline(deadline_of(m_request)) {}
   ~Exchange() override {
     curl_slist_free_all(m_fields);
     if (m_easy)
       curl_easy_cleanup(m_easy);
   }
 
+  Clock::time_point deadline() const override { return m_deadline; }
   void start() override;
 
 private:
+  // The one total time-out; absurdly long ones are capped rather than overflowing the clock.
+  static Clock::time_point deadline_of(const HttpRequest &request) {
+    constexpr uint64_t cap_seconds = 946080000;
+    return request.start + std::chrono::seconds(std::min(request.timeout_seconds, cap_seconds));
+  }
   void hop();
   void hop_ended(CURLcode rc);
   void end(HttpEnd how) {
@@ -97,10 +104,6 @@ private:
 };
 
 void Exchange::start() {
-  // The one total time-out; absurdly long ones are capped rather than overflowing the clock.
-  constexpr uint64_t cap_seconds = 946080000;
-  m_deadline =
-      m_request.start + std::chrono::seconds(std::min(m_request.timeout_seconds, cap_seconds));
   for (const auto &[name, value] : m_request.headers) {
     if (!http::valid_field_name(name))
       return end({"builder error: invalid HTTP header name"});

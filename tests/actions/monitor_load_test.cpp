@@ -254,4 +254,36 @@ TEST(MonitorHttpLoad, TheEventLoopRestsOnceTheLastExchangeHasTimedOut) {
   EXPECT_EQ(io.run_one_for(500ms), 0u) << "the event loop is still woken with nothing to do";
 }
 
+// Calls whose deadline came while they waited for their start are all answered in the next turn,
+// though others came before them and only a few are started at a time.
+TEST(MonitorHttpLoad, CallsWhoseDeadlineCameWhileTheyWaitedAreAnsweredAtOnce) {
+  action_world();
+  raise_descriptor_limit(1024);
+  HttpServer server{hold};
+  asio::io_context io(1);
+  constexpr int waiting = 40, overdue = 100;
+  int answered_overdue = 0;
+  for (int i = 0; i < waiting; ++i)
+    platform::http_exchange(io, held_request(server, 60), [](Result<platform::HttpOutcome>) {
+      ADD_FAILURE() << "answered early";
+    });
+  for (int i = 0; i < overdue; ++i) {
+    auto request = held_request(server, 1);
+    request.start -= 2s; // as if it had waited that long already
+    platform::http_exchange(io, std::move(request), [&](Result<platform::HttpOutcome> outcome) {
+      ++answered_overdue;
+      ASSERT_TRUE(outcome);
+      EXPECT_EQ(outcome->error, "operation timed out");
+      EXPECT_GE(outcome->latency_ms, 2000u);
+    });
+  }
+  // Behind the client's first turn.
+  std::optional<int> seen;
+  asio::post(io, [&] { seen = answered_overdue; });
+  while (!seen)
+    io.run_one();
+  EXPECT_EQ(*seen, overdue);
+  // The calls still waiting are dropped with the event loop.
+}
+
 } // namespace
