@@ -335,9 +335,14 @@ void CurlMulti::try_connecting() {
 void CurlMulti::finish_ended() {
   std::vector<std::pair<CURL *, CURLcode>> ended;
   int left = 0;
-  while (CURLMsg *message = curl_multi_info_read(m_multi, &left))
+  while (CURLMsg *message = curl_multi_info_read(m_multi, &left)) {
+    // Room for all at once: each growth of thousands is a large allocation, which makes the
+    // allocator first merge every small block freed meanwhile.
+    if (ended.empty())
+      ended.reserve(static_cast<std::size_t>(left) + 1);
     if (message->msg == CURLMSG_DONE)
       ended.emplace_back(message->easy_handle, message->data.result);
+  }
   for (auto [easy, result] : ended)
     curl_multi_remove_handle(m_multi, easy);
   for (auto [easy, result] : ended) {
