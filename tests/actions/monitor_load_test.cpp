@@ -286,4 +286,27 @@ TEST(MonitorHttpLoad, CallsWhoseDeadlineCameWhileTheyWaitedAreAnsweredAtOnce) {
   // The calls still waiting are dropped with the event loop.
 }
 
+// A burst is started a turn at a time: other work that comes while it is being started (here a
+// handler handed in after the first answer, behind the turn that gave it, as a socket that
+// became ready would be) waits for one turn more, not for the whole burst.
+TEST(MonitorHttpLoad, ABurstIsStartedATurnAtATimeBetweenTheEventLoopsOtherWork) {
+  asio::io_context io(1);
+  constexpr int calls = 1000;
+  int answered = 0;
+  std::optional<int> seen;
+  platform::HttpRequest request;
+  request.method = "GET";
+  request.url = "http://[/"; // answered at its start, without a transfer
+  for (int i = 0; i < calls; ++i)
+    platform::http_exchange(io, request, [&](Result<platform::HttpOutcome>) {
+      if (++answered == 1)
+        asio::post(io, [&] { asio::post(io, [&] { seen = answered; }); });
+    });
+  while (!seen)
+    io.run_one();
+  EXPECT_LT(*seen, calls);
+  io.run();
+  EXPECT_EQ(answered, calls);
+}
+
 } // namespace
