@@ -17,8 +17,11 @@ namespace {
 // Enough for the monitors that run side by side; a burst leaves no more than this behind.
 constexpr std::size_t spare_limit = 8;
 // Starting one costs tens of microseconds (a connection, curl's first steps): a turn of this many
-// holds the event loop's other work back by a millisecond or so.
-constexpr int starts_per_turn = 16;
+// holds the event loop's other work back by a few milliseconds, about what one batch of ready
+// sockets takes. With fewer, the sockets of the transfers already started took most of the
+// loop, and a burst's last connections went out so late that one dropped twice by a full listen
+// queue ran out of time.
+constexpr int starts_per_turn = 128;
 } // namespace
 
 asio::io_context::id CurlMulti::id;
