@@ -67,6 +67,7 @@ void CurlMulti::shutdown() {
   transfers.clear();
   m_watched.clear();
   m_connecting.clear();
+  clean_up();
   for (CURL *easy : m_spare)
     curl_easy_cleanup(easy);
   m_spare.clear();
@@ -153,8 +154,12 @@ CURL *CurlMulti::take_easy() {
 }
 
 void CurlMulti::give_back(CURL *easy, bool reset) {
-  if (m_down || m_spare.size() >= spare_limit)
+  if (m_down)
     return curl_easy_cleanup(easy);
+  if (m_spare.size() >= spare_limit) {
+    m_unused.push_back(easy);
+    return clean_up_soon();
+  }
   if (reset) {
     curl_easy_reset(easy);
   } else {
@@ -355,7 +360,29 @@ void CurlMulti::finish_ended() {
     auto transfer = std::move(it->second);
     m_transfers.erase(it);
     transfer.done(result);
+    m_finished.push_back(std::move(transfer.keep));
   }
+  clean_up_soon();
+}
+
+// What the answered transfers leave behind is freed in a turn of its own, behind whatever the
+// event loop has ready: when thousands end together, freeing each one's handle and exchange
+// before the next one was answered held the last answers back.
+void CurlMulti::clean_up_soon() {
+  if (m_cleaning_posted || (m_finished.empty() && m_unused.empty()))
+    return;
+  m_cleaning_posted = true;
+  asio::post(m_strand, [this] {
+    m_cleaning_posted = false;
+    clean_up();
+  });
+}
+
+void CurlMulti::clean_up() {
+  m_finished.clear();
+  for (CURL *easy : m_unused)
+    curl_easy_cleanup(easy);
+  m_unused.clear();
 }
 
 } // namespace tsl::platform

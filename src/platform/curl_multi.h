@@ -79,6 +79,8 @@ private:
   void act(curl_socket_t fd, int events);
   void try_connecting();
   void finish_ended();
+  void clean_up_soon();
+  void clean_up();
   void arm_timer(std::chrono::steady_clock::time_point at);
   void time_out_due();
 
@@ -110,6 +112,10 @@ private:
   };
   std::unordered_map<CURL *, Transfer> m_transfers;
   std::vector<CURL *> m_spare; // easy handles handed back, at most spare_limit
+  // Left by answered transfers, freed in a turn of their own.
+  std::vector<std::shared_ptr<void>> m_finished; // the transfers' `keep`
+  std::vector<CURL *> m_unused;                  // handed back beyond spare_limit
+  bool m_cleaning_posted = false;
   std::mutex m_handed_mutex;
   std::vector<std::shared_ptr<Start>> m_handed; // under the mutex, from any thread
   bool m_turn_posted = false;                   // under the mutex: start_some is to run
