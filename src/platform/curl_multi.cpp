@@ -1,10 +1,13 @@
 #include "platform/curl_multi.h"
 
 #include "core/log.h"
+#include "platform/system_error.h"
 
-#include <asio/posix/stream_descriptor.hpp>
 #include <asio/post.hpp>
 
+#include <algorithm>
+#include <cerrno>
+#include <sys/epoll.h>
 #include <unistd.h>
 #include <utility>
 
@@ -13,22 +16,28 @@ namespace tsl::platform {
 namespace {
 // Enough for the monitors that run side by side; a burst leaves no more than this behind.
 constexpr std::size_t spare_limit = 8;
+// Starting one costs tens of microseconds (a connection, curl's first steps): a turn of this many
+// holds the event loop's other work back by a few milliseconds, about what one batch of ready
+// sockets takes. With fewer, the sockets of the transfers already started took most of the
+// loop, and a burst's last connections went out so late that one dropped twice by a full listen
+// queue ran out of time.
+constexpr int starts_per_turn = 128;
 } // namespace
 
 asio::io_context::id CurlMulti::id;
 
-struct CurlMulti::Socket {
-  Socket(Strand &strand, curl_socket_t fd) : descriptor(strand), fd(fd) {}
-  asio::posix::stream_descriptor descriptor; // watches curl's socket, never closes it
-  curl_socket_t fd;
-  int what = 0; // what curl waits for: CURL_POLL_IN, _OUT or _INOUT
-  bool reading = false, writing = false;
-};
-
 CurlMulti::CurlMulti(asio::io_context &io)
-    : asio::io_context::service(io), m_strand(asio::make_strand(io)), m_timer(m_strand) {
+    : asio::io_context::service(io), m_strand(asio::make_strand(io)), m_timer(m_strand),
+      m_events(m_strand) {
   static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  if (!initialised || !(m_multi = curl_multi_init()))
+  if (!initialised || (m_epoll = epoll_create1(EPOLL_CLOEXEC)) < 0)
+    return;
+  asio::error_code ec;
+  if (m_events.assign(m_epoll, ec); ec) {
+    ::close(std::exchange(m_epoll, -1));
+    return;
+  }
+  if (!(m_multi = curl_multi_init()))
     return;
   curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, on_socket);
   curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
@@ -44,23 +53,29 @@ CurlMulti::~CurlMulti() {
 }
 
 void CurlMulti::shutdown() {
-  m_down = true;
+  {
+    std::lock_guard lock(m_handed_mutex);
+    m_down = true;
+    m_handed.clear();
+  }
+  m_to_start.clear();
   for (const auto &[easy, transfer] : m_transfers)
     curl_multi_remove_handle(m_multi, easy);
   // Dropping the callbacks ends their owners, which clean up their handles.
   auto transfers = std::move(m_transfers);
   m_transfers.clear();
   transfers.clear();
-  for (const auto &[fd, socket] : m_sockets)
-    socket->descriptor.release();
-  m_sockets.clear();
+  m_watched.clear();
   m_connecting.clear();
+  clean_up();
   for (CURL *easy : m_spare)
     curl_easy_cleanup(easy);
   m_spare.clear();
   if (m_multi)
     curl_multi_cleanup(m_multi);
   m_multi = nullptr;
+  asio::error_code ignored;
+  m_events.close(ignored); // the set, and whatever curl left in it
 }
 
 bool CurlMulti::add(CURL *easy, std::function<void(CURLcode)> done, std::shared_ptr<void> keep) {
@@ -82,6 +97,54 @@ bool CurlMulti::add(CURL *easy, std::function<void(CURLcode)> done, std::shared_
   return true;
 }
 
+void CurlMulti::hand_over(std::shared_ptr<Start> start) {
+  {
+    std::lock_guard lock(m_handed_mutex);
+    if (m_down)
+      return;
+    m_handed.push_back(std::move(start));
+    if (std::exchange(m_turn_posted, true))
+      return;
+  }
+  asio::post(m_strand, [this] { start_some(); });
+}
+
+// Whatever a start begins (a connection, curl's time-outs) is then served by the event loop
+// before the next turn, which goes to the back of its queue.
+void CurlMulti::start_some() {
+  std::vector<std::shared_ptr<Start>> handed;
+  {
+    std::lock_guard lock(m_handed_mutex);
+    handed.swap(m_handed);
+  }
+  for (auto &start : handed) {
+    auto deadline = start->deadline();
+    m_to_start.emplace(deadline, std::move(start));
+  }
+  // An answer without a transfer costs little, and a starved event loop may come back to this
+  // queue late: none whose deadline has come waits for a turn of its own.
+  auto now = std::chrono::steady_clock::now();
+  int started = 0;
+  while (!m_to_start.empty() && !m_down) {
+    auto first = m_to_start.begin();
+    bool due = first->first <= now;
+    if (!due && started == starts_per_turn)
+      break;
+    started += !due;
+    auto start = std::move(first->second);
+    m_to_start.erase(first);
+    start->start();
+  }
+  {
+    std::lock_guard lock(m_handed_mutex);
+    if (m_down || (m_to_start.empty() && m_handed.empty())) {
+      m_turn_posted = false;
+      return;
+    }
+  }
+  asio::post(m_strand, [this] { start_some(); });
+}
+
 CURL *CurlMulti::take_easy() {
   if (m_spare.empty())
     return curl_easy_init();
@@ -91,8 +154,12 @@ CURL *CurlMulti::take_easy() {
 }
 
 void CurlMulti::give_back(CURL *easy, bool reset) {
-  if (m_down || m_spare.size() >= spare_limit)
+  if (m_down)
     return curl_easy_cleanup(easy);
+  if (m_spare.size() >= spare_limit) {
+    m_unused.push_back(easy);
+    return clean_up_soon();
+  }
   if (reset) {
     curl_easy_reset(easy);
   } else {
@@ -115,63 +182,70 @@ int CurlMulti::on_socket(CURL *, curl_socket_t fd, int what, void *self, void *)
   return 0;
 }
 
-// A closed socket's number is soon handed out again, maybe to another watcher of the same event
-// loop: it must leave the watch list before it is closed.
+// A closed socket's number is soon handed out again: it leaves the set before it is closed.
 int CurlMulti::on_close(void *self, curl_socket_t fd) {
   static_cast<CurlMulti *>(self)->forget(fd);
   return ::close(fd);
 }
 
 void CurlMulti::forget(curl_socket_t fd) {
-  if (auto it = m_sockets.find(fd); it != m_sockets.end()) {
-    it->second->descriptor.release();
-    m_sockets.erase(it);
-  }
+  auto it = m_watched.find(fd);
+  if (it == m_watched.end())
+    return;
+  // Where curl closed the socket already, the kernel took it out and this finds nothing.
+  if (it->second.entered)
+    epoll_ctl(m_epoll, EPOLL_CTL_DEL, fd, nullptr);
+  m_watched.erase(it);
 }
 
 void CurlMulti::watch(curl_socket_t fd, int what) {
-  auto &socket = m_sockets[fd];
-  bool fresh = !socket;
-  if (fresh) {
-    auto made = std::make_shared<Socket>(m_strand, fd);
-    asio::error_code ec;
-    made->descriptor.assign(fd, ec);
-    if (ec) {
-      // The transfer then ends by its time-out.
-      log_line("Failed to watch an HTTP connection: " + ec.message());
-      m_sockets.erase(fd);
-      return;
-    }
-    socket = std::move(made);
-  }
-  socket->what = what;
+  auto [it, fresh] = m_watched.try_emplace(fd);
+  it->second.what = what;
   if (fresh && (what & CURL_POLL_OUT))
     return m_connecting.push_back(fd);
-  arm(socket);
+  enter(fd, it->second);
 }
 
-void CurlMulti::arm(const std::shared_ptr<Socket> &socket) {
-  auto wait = [this, &socket](asio::posix::descriptor_base::wait_type type, bool &waiting,
-                              int events) {
-    waiting = true;
-    socket->descriptor.async_wait(
-        type, [this, weak = std::weak_ptr(socket), &waiting, events](const asio::error_code &ec) {
-          auto socket = weak.lock();
-          if (!socket)
-            return;
-          waiting = false;
-          if (ec == asio::error::operation_aborted)
-            return;
-          act(socket->fd, ec ? CURL_CSELECT_ERR : events);
-          // Wait again for what curl still wants, unless the socket went away meanwhile.
-          if (auto it = m_sockets.find(socket->fd); it != m_sockets.end() && it->second == socket)
-            arm(socket);
-        });
-  };
-  if ((socket->what & CURL_POLL_IN) && !socket->reading)
-    wait(asio::posix::descriptor_base::wait_read, socket->reading, CURL_CSELECT_IN);
-  if ((socket->what & CURL_POLL_OUT) && !socket->writing)
-    wait(asio::posix::descriptor_base::wait_write, socket->writing, CURL_CSELECT_OUT);
+// Level-triggered, as curl expects: a socket stays ready until curl has taken what it wanted.
+void CurlMulti::enter(curl_socket_t fd, Watch &watch) {
+  epoll_event event{};
+  event.events =
+      ((watch.what & CURL_POLL_IN) ? EPOLLIN : 0u) | ((watch.what & CURL_POLL_OUT) ? EPOLLOUT : 0u);
+  event.data.fd = fd;
+  if (epoll_ctl(m_epoll, watch.entered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &event) == 0)
+    watch.entered = true;
+  else // the transfer then ends by its time-out
+    log_line("Failed to watch an HTTP connection: " + os_error_text(errno));
+  wait_for_events();
+}
+
+// One wait of the event loop however many sockets are watched; it stays while the multi lives.
+void CurlMulti::wait_for_events() {
+  if (m_waiting || m_down)
+    return;
+  m_waiting = true;
+  m_events.async_wait(asio::posix::descriptor_base::wait_read, [this](const asio::error_code &ec) {
+    m_waiting = false;
+    if (ec == asio::error::operation_aborted || m_down)
+      return;
+    take_events();
+    wait_for_events();
+  });
+}
+
+// What the set has ready now. More than a batch stays ready, and the next wait comes back at once.
+void CurlMulti::take_events() {
+  epoll_event events[256];
+  int count = epoll_wait(m_epoll, events, 256, 0);
+  for (int i = 0; i < count && !m_down; ++i) {
+    auto ready = events[i].events;
+    // A socket forgotten by an earlier one's action is not acted on; curl would pass over it.
+    if (!m_watched.contains(events[i].data.fd))
+      continue;
+    act(events[i].data.fd, ((ready & EPOLLIN) ? CURL_CSELECT_IN : 0) |
+                               ((ready & EPOLLOUT) ? CURL_CSELECT_OUT : 0) |
+                               ((ready & (EPOLLERR | EPOLLHUP)) ? CURL_CSELECT_ERR : 0));
+  }
 }
 
 int CurlMulti::on_timer(CURLM *, long timeout_ms, void *self) {
@@ -223,10 +297,17 @@ void CurlMulti::time_out_due() {
   }
   auto due = *m_wanted;
   act(CURL_SOCKET_TIMEOUT, 0);
-  // curl names its next time-out while it acts, or -1 for none. When it names nothing, its own
-  // clock did not yet see this one due: try again a moment later.
-  if (m_wanted == due && !m_down)
-    arm_timer(std::chrono::steady_clock::now() + std::chrono::milliseconds(1));
+  if (m_wanted != due || m_down)
+    return;
+  // curl named nothing while it acted: either its own clock did not yet see this time-out due,
+  // or the transfers it ended left no time-out at all, which curl 7.88 does not report. Asked,
+  // it tells which; retrying blindly would wake the event loop every millisecond for good.
+  long ms = -1;
+  curl_multi_timeout(m_multi, &ms);
+  if (ms < 0)
+    return m_wanted.reset();
+  m_wanted = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(ms, 1L));
+  arm_timer(*m_wanted);
 }
 
 void CurlMulti::act(curl_socket_t fd, int events) {
@@ -244,15 +325,14 @@ void CurlMulti::try_connecting() {
   while (!m_connecting.empty() && !m_down) {
     curl_socket_t fd = m_connecting.back();
     m_connecting.pop_back();
-    auto it = m_sockets.find(fd);
-    if (it == m_sockets.end())
+    if (auto it = m_watched.find(fd); it == m_watched.end() || it->second.entered)
       continue;
-    auto socket = it->second;
     int running = 0;
     curl_multi_socket_action(m_multi, fd, CURL_CSELECT_OUT, &running);
     finish_ended();
-    if (auto again = m_sockets.find(fd); again != m_sockets.end() && again->second == socket)
-      arm(socket);
+    // Entered meanwhile if curl changed what it waits for; gone if it ended.
+    if (auto it = m_watched.find(fd); it != m_watched.end() && !it->second.entered)
+      enter(fd, it->second);
   }
 }
 
@@ -263,9 +343,14 @@ void CurlMulti::try_connecting() {
 void CurlMulti::finish_ended() {
   std::vector<std::pair<CURL *, CURLcode>> ended;
   int left = 0;
-  while (CURLMsg *message = curl_multi_info_read(m_multi, &left))
+  while (CURLMsg *message = curl_multi_info_read(m_multi, &left)) {
+    // Room for all at once: each growth of thousands is a large allocation, which makes the
+    // allocator first merge every small block freed meanwhile.
+    if (ended.empty())
+      ended.reserve(static_cast<std::size_t>(left) + 1);
     if (message->msg == CURLMSG_DONE)
       ended.emplace_back(message->easy_handle, message->data.result);
+  }
   for (auto [easy, result] : ended)
     curl_multi_remove_handle(m_multi, easy);
   for (auto [easy, result] : ended) {
@@ -275,7 +360,29 @@ void CurlMulti::finish_ended() {
     auto transfer = std::move(it->second);
     m_transfers.erase(it);
     transfer.done(result);
+    m_finished.push_back(std::move(transfer.keep));
   }
+  clean_up_soon();
+}
+
+// What the answered transfers leave behind is freed in a turn of its own, behind whatever the
+// event loop has ready: when thousands end together, freeing each one's handle and exchange
+// before the next one was answered held the last answers back.
+void CurlMulti::clean_up_soon() {
+  if (m_cleaning_posted || (m_finished.empty() && m_unused.empty()))
+    return;
+  m_cleaning_posted = true;
+  asio::post(m_strand, [this] {
+    m_cleaning_posted = false;
+    clean_up();
+  });
+}
+
+void CurlMulti::clean_up() {
+  m_finished.clear();
+  for (CURL *easy : m_unused)
+    curl_easy_cleanup(easy);
+  m_unused.clear();
 }
 
 } // namespace tsl::platform

@@ -4,8 +4,6 @@
 #include "platform/http_url.h"
 #include "platform/text_decoding.h"
 
-#include <asio/post.hpp>
-
 #include <algorithm>
 #include <climits>
 #include <memory>
@@ -46,19 +44,26 @@ constexpr const char *dropped_across_hosts[] = {"authorization", "cookie", "cook
                                                 "proxy-authorization", "www-authenticate"};
 
 // One exchange: a transfer per hop on the same easy handle, the redirects between them.
-class Exchange : public std::enable_shared_from_this<Exchange> {
+class Exchange : public CurlMulti::Start, public std::enable_shared_from_this<Exchange> {
 public:
   Exchange(CurlMulti &multi, HttpRequest request, HttpHandlers handlers)
-      : m_multi(multi), m_request(std::move(request)), m_handlers(std::move(handlers)) {}
-  ~Exchange() {
+      : m_multi(multi), m_request(std::move(request)), m_handlers(std::move(handlers)),
+        m_deadline(deadline_of(m_request)) {}
+  ~Exchange() override {
     curl_slist_free_all(m_fields);
     if (m_easy)
       curl_easy_cleanup(m_easy);
   }
 
-  void begin();
+  Clock::time_point deadline() const override { return m_deadline; }
+  void start() override;
 
 private:
+  // The one total time-out; absurdly long ones are capped rather than overflowing the clock.
+  static Clock::time_point deadline_of(const HttpRequest &request) {
+    constexpr uint64_t cap_seconds = 946080000;
+    return request.start + std::chrono::seconds(std::min(request.timeout_seconds, cap_seconds));
+  }
   void hop();
   void hop_ended(CURLcode rc);
   void end(HttpEnd how) {
@@ -98,11 +103,7 @@ private:
   std::optional<Result<http::Url>> m_target; // a redirect to follow, or why not
 };
 
-void Exchange::begin() {
-  // The one total time-out; absurdly long ones are capped rather than overflowing the clock.
-  constexpr uint64_t cap_seconds = 946080000;
-  m_deadline =
-      m_request.start + std::chrono::seconds(std::min(m_request.timeout_seconds, cap_seconds));
+void Exchange::start() {
   for (const auto &[name, value] : m_request.headers) {
     if (!http::valid_field_name(name))
       return end({"builder error: invalid HTTP header name"});
@@ -313,9 +314,7 @@ void Exchange::hop_ended(CURLcode rc) {
 
 void http_start(asio::io_context &io, HttpRequest request, HttpHandlers handlers) {
   auto &multi = CurlMulti::of(io);
-  auto exchange = std::make_shared<Exchange>(multi, std::move(request), std::move(handlers));
-  // The strand's own queue, from any thread; dropped unrun once the io_context ends.
-  asio::post(multi.strand(), [exchange = std::move(exchange)] { exchange->begin(); });
+  multi.hand_over(std::make_shared<Exchange>(multi, std::move(request), std::move(handlers)));
 }
 
 void http_exchange(asio::io_context &io, HttpRequest request,

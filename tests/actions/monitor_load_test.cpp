@@ -1,10 +1,12 @@
 // Many monitor_http calls at once: each is answered within its own time-out counted from the
 // moment it arrived, and none holds a thread while it waits for the network.
+#include "platform/http_client.h"
 #include "support/http_server.h"
 #include "test_env.h"
 #include "json/reader.h"
 #include "json/writer.h"
 
+#include <asio/post.hpp>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -211,6 +213,100 @@ TEST(MonitorHttpLoad, AnEventLoopEndingMidRequestLeavesNothingBehind) {
   while (open_descriptor_count() != descriptors_before && Clock::now() < until)
     std::this_thread::sleep_for(10ms);
   EXPECT_EQ(open_descriptor_count(), descriptors_before);
+}
+
+} // namespace
+
+namespace {
+
+// A server that reads each request and keeps it until the client gives up.
+void hold(const HttpRequestSeen &, int fd) {
+  char byte;
+  while (::recv(fd, &byte, 1, 0) > 0) {
+  }
+}
+
+platform::HttpRequest held_request(const HttpServer &server, uint64_t timeout_seconds) {
+  platform::HttpRequest request;
+  request.method = "GET";
+  request.url = server.url("/held");
+  request.timeout_seconds = timeout_seconds;
+  return request;
+}
+
+// The client on an event loop of the test's own, run on this thread: what runs when is then
+// fixed by the order handlers were handed in.
+TEST(MonitorHttpLoad, TheEventLoopRestsOnceTheLastExchangeHasTimedOut) {
+  action_world();
+  HttpServer server{hold};
+  asio::io_context io(1);
+  bool answered = false;
+  platform::http_exchange(io, held_request(server, 1), [&](Result<platform::HttpOutcome> outcome) {
+    answered = true;
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(outcome->error);
+  });
+  auto until = Clock::now() + 20s;
+  while (!answered && Clock::now() < until)
+    io.run_one_for(1s);
+  ASSERT_TRUE(answered);
+  io.poll(); // whatever the end itself handed in
+  EXPECT_EQ(io.run_one_for(500ms), 0u) << "the event loop is still woken with nothing to do";
+}
+
+// Calls whose deadline came while they waited for their start are all answered in the next turn,
+// though others came before them and only a few are started at a time.
+TEST(MonitorHttpLoad, CallsWhoseDeadlineCameWhileTheyWaitedAreAnsweredAtOnce) {
+  action_world();
+  raise_descriptor_limit(1024);
+  HttpServer server{hold};
+  asio::io_context io(1);
+  constexpr int waiting = 40, overdue = 100;
+  int answered_overdue = 0;
+  for (int i = 0; i < waiting; ++i)
+    platform::http_exchange(io, held_request(server, 60), [](Result<platform::HttpOutcome>) {
+      ADD_FAILURE() << "answered early";
+    });
+  for (int i = 0; i < overdue; ++i) {
+    auto request = held_request(server, 1);
+    request.start -= 2s; // as if it had waited that long already
+    platform::http_exchange(io, std::move(request), [&](Result<platform::HttpOutcome> outcome) {
+      ++answered_overdue;
+      ASSERT_TRUE(outcome);
+      EXPECT_EQ(outcome->error, "operation timed out");
+      EXPECT_GE(outcome->latency_ms, 2000u);
+    });
+  }
+  // Behind the client's first turn.
+  std::optional<int> seen;
+  asio::post(io, [&] { seen = answered_overdue; });
+  while (!seen)
+    io.run_one();
+  EXPECT_EQ(*seen, overdue);
+  // The calls still waiting are dropped with the event loop.
+}
+
+// A burst is started a turn at a time: other work that comes while it is being started (here a
+// handler handed in after the first answer, behind the turn that gave it, as a socket that
+// became ready would be) waits for one turn more, not for the whole burst.
+TEST(MonitorHttpLoad, ABurstIsStartedATurnAtATimeBetweenTheEventLoopsOtherWork) {
+  asio::io_context io(1);
+  constexpr int calls = 1000;
+  int answered = 0;
+  std::optional<int> seen;
+  platform::HttpRequest request;
+  request.method = "GET";
+  request.url = "http://[/"; // answered at its start, without a transfer
+  for (int i = 0; i < calls; ++i)
+    platform::http_exchange(io, request, [&](Result<platform::HttpOutcome>) {
+      if (++answered == 1)
+        asio::post(io, [&] { asio::post(io, [&] { seen = answered; }); });
+    });
+  while (!seen)
+    io.run_one();
+  EXPECT_LT(*seen, calls);
+  io.run();
+  EXPECT_EQ(answered, calls);
 }
 
 } // namespace
