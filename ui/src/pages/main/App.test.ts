@@ -12,6 +12,7 @@ import {
 import { findHelpTooltip } from "@/composables/helpCatalogue";
 import { useHelpTooltips } from "@/composables/useHelpTooltips";
 import { usePreferences } from "@/stores/preferences";
+import { ACTIVE_THEME_TOKENS_KEY } from "@/stores/themes";
 import { testWidget, testWorkspace } from "@/testing/dashboardStore";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
 import App from "./App.vue";
@@ -73,6 +74,8 @@ describe("App provides the frame's functions", () => {
     await vi.waitFor(() =>
       expect(console.error).toHaveBeenCalledWith("App initialization failed:", expect.anything()),
     );
+    // A start-up that failed still shows the frame.
+    expect(wrapper.find(".app-container").classes("starting")).toBe(false);
     expect(wrapper.find(".terminal-windows-container").exists()).toBe(true);
     expect(wrapper.find(".console-panel").exists()).toBe(false);
     const { preferences } = usePreferences();
@@ -143,6 +146,32 @@ describe("main page frame", () => {
     await flushPromises();
     expect(wrapper.find(".dashboard-toolbar").exists()).toBe(true);
     expect(document.body.textContent).toContain("You can now edit and configure widgets");
+    wrapper.unmount();
+  });
+
+  // The start-up's last loads are held; the frame shows with its widgets, and with the theme's
+  // colours: those remembered from the last start, or else once the start-up has applied them.
+  it.each([
+    { remembered: false, shownBeforeTheEnd: false, when: "until the start-up ends" },
+    {
+      remembered: true,
+      shownBeforeTheEnd: true,
+      when: "with remembered colours, once the workspaces are in",
+    },
+  ])("keeps the frame unseen while it starts, $when", async ({ remembered, shownBeforeTheEnd }) => {
+    if (remembered) localStorage.setItem(ACTIVE_THEME_TOKENS_KEY, '[["--bg-primary", "#1a0f0a"]]');
+    let answer: () => void = () => {};
+    const fake = window.__TESSALINE__ as FakeBridge;
+    const stats = fake.handlers.get("load_stats")!;
+    fake.on("load_stats", () => new Promise((resolve) => (answer = () => resolve(stats({})))));
+    const { default: App } = await import("./App.vue");
+    const wrapper = mount(App, { attachTo: document.body });
+    await vi.waitFor(() => expect(wrapper.find(".widget").exists()).toBe(true));
+    // The page's sheet leaves a starting frame undrawn.
+    const starting = () => wrapper.find(".app-container").classes("starting");
+    expect(starting()).toBe(!shownBeforeTheEnd);
+    answer();
+    await vi.waitFor(() => expect(starting()).toBe(false));
     wrapper.unmount();
   });
 
