@@ -31,9 +31,61 @@ TEST(StartUp, MainWindowShowsOurPageAt800By600) {
   EXPECT_EQ(run_js(*main, "return document.getElementById('app') !== null;"), "true");
 }
 
+std::string hex(const GdkRGBA &c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", int(c.red * 255 + 0.5),
+                int(c.green * 255 + 0.5), int(c.blue * 255 + 0.5));
+  return text;
+}
+
+// What the window shows where its page has not drawn: the web view's background and, before the
+// web view has drawn at all, the window's own.
+std::pair<std::string, std::string> first_colours(desktop::DesktopWindow &w) {
+  GdkRGBA view;
+  webkit_web_view_get_background_color(w.web_view(), &view);
+  GValue value = G_VALUE_INIT;
+  gtk_style_context_get_property(gtk_widget_get_style_context(GTK_WIDGET(w.gtk_window())),
+                                 "background-color", GTK_STATE_FLAG_NORMAL, &value);
+  std::string window = hex(*static_cast<const GdkRGBA *>(g_value_get_boxed(&value)));
+  g_value_unset(&value);
+  return {hex(view), window};
+}
+
 void write_file(const std::filesystem::path &file, const std::string &text) {
   std::filesystem::create_directories(file.parent_path());
   std::ofstream(file) << text;
+}
+
+// The window takes the active theme's background before the page has drawn, as the page will
+// paint it: a built-in theme, a stored one, and the first built-in one for an unknown id.
+TEST(StartUp, MainWindowShowsTheActiveThemesBackgroundBeforeItsPage) {
+  const char *colours = R"("bgSecondary": "#111111", "bgTertiary": "#222222", "bgHover": "#333333",
+    "textPrimary": "#444444", "textSecondary": "#555555", "textTertiary": "#666666",
+    "borderColor": "#777777", "accentPrimary": "#888888", "accentSecondary": "#999999",
+    "success": "#aaaaaa", "warning": "#bbbbbb", "error": "#cccccc", "info": "#dddddd",
+    "shadowMd": null, "shadowLg": null)";
+  const std::string stored = std::string(R"([{"id": "mine", "name": "Mine", "description": null,
+    "colors": {"bgPrimary": "#123456", )") +
+                             colours + R"(}, "isBuiltIn": null,
+    "createdAt": "2025-01-01T00:00:00.000Z", "updatedAt": "2025-01-01T00:00:00.000Z"}])";
+  struct Case {
+    const char *active; // the text of the active theme's file, if any
+    const char *background;
+  };
+  for (auto [active, background] :
+       {Case{nullptr, "#ffffff"}, Case{"theme-dark", "#1f2937"}, Case{" theme-ember\n", "#1a0f0a"},
+        Case{"mine", "#123456"}, Case{"gone", "#ffffff"}}) {
+    SCOPED_TRACE(active ? active : "no active theme");
+    PrivateHome home;
+    write_file(home.data_dir() / "themes" / "themes.json", stored);
+    if (active)
+      write_file(home.data_dir() / "themes" / "active-theme.txt", active);
+    auto app = start_app();
+    auto *main = app->desktop_window("main");
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(first_colours(*main),
+              std::make_pair(std::string(background), std::string(background)));
+  }
 }
 
 // A pixel of the window as the X server has it, if the window is mapped.
