@@ -19,7 +19,8 @@ case $prefix in
 esac
 
 # One argument for an Exec line as the program's own launch-at-login entry writes it: the
-# desktop-entry quoting, then the key file's backslash escape.
+# desktop-entry quoting, then the key file's backslash escape, and a percent sign doubled, as a
+# single one starts a field code.
 exec_quote() {
   local s=$1
   s=${s//\\/\\\\}
@@ -27,14 +28,13 @@ exec_quote() {
   s=${s//\`/\\\`}
   s=${s//\$/\\\$}
   s="\"$s\""
-  printf '%s' "${s//\\/\\\\}"
+  s=${s//\\/\\\\}
+  printf '%s' "${s//%/%%}"
 }
 
 desktop_entry() {
   local quoted
   quoted=$(exec_quote "$exe")
-  # A percent sign would start a field code.
-  quoted=${quoted//%/%%}
   cat <<EOF
 [Desktop Entry]
 Type=Application

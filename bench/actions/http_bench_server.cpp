@@ -1,7 +1,10 @@
 // The monitor benchmarks' server, a process of its own: one event-driven thread, one request per
 // connection, each answered "ok" after an optional delay, the connection then closed. It prints
 // its port and serves until its standard input closes.
-//   http_bench_server [delay_ms]
+//   http_bench_server [delay_ms [backlog [stall]]]
+// A small backlog makes a burst overflow the listen queue: the kernel drops the connections it
+// has no room for, and their clients send them again a second or more later. `stall` accepts
+// nothing and reads nothing, so every request waits unread until its client gives up.
 #include <asio/ip/tcp.hpp>
 #include <asio/posix/stream_descriptor.hpp>
 #include <asio/read_until.hpp>
@@ -10,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
@@ -68,6 +72,10 @@ void accept(tcp::acceptor &acceptor, std::chrono::milliseconds delay) {
 
 int main(int argc, char **argv) {
   std::chrono::milliseconds delay(argc > 1 ? std::atoi(argv[1]) : 0);
+  // Ten thousand connections arrive at once by default (the kernel caps the queue at
+  // net.core.somaxconn).
+  int backlog = argc > 2 ? std::atoi(argv[2]) : 65535;
+  bool stall = argc > 3 && std::strcmp(argv[3], "stall") == 0;
   rlimit limit{};
   getrlimit(RLIMIT_NOFILE, &limit);
   limit.rlim_cur = limit.rlim_max;
@@ -78,11 +86,11 @@ int main(int argc, char **argv) {
   tcp::acceptor acceptor(io, at.protocol());
   acceptor.set_option(tcp::acceptor::reuse_address(true));
   acceptor.bind(at);
-  // Ten thousand connections arrive at once (the kernel caps the queue at net.core.somaxconn).
-  acceptor.listen(65535);
+  acceptor.listen(backlog);
   std::printf("%u\n", acceptor.local_endpoint().port());
   std::fflush(stdout);
-  accept(acceptor, delay);
+  if (!stall)
+    accept(acceptor, delay);
 
   asio::posix::stream_descriptor input(io, ::dup(STDIN_FILENO));
   char byte;

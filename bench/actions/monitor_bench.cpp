@@ -2,9 +2,15 @@
 // - one monitor_http call through the dispatcher beside one bare libcurl multi request, taken in
 //   turns in the same run (each opens its own connection), and the bare hand-over to the event
 //   loop and back;
-// - ten thousand monitor_http calls at once against a server that answers each after a second,
-//   with the threads and descriptors counted before, during and after.
+// - bursts of ten thousand monitor_http calls at once beside the same burst on a bare libcurl
+//   multi handle, in rounds that swap their order: against a server that answers each after a
+//   second, one whose listen queue overflows and one that reads nothing. Each call must be
+//   answered once, by its time-out and a second counted from its arrival, and nothing of a burst
+//   may stay behind.
 // The program's diagnostic lines go to the error stream: run it as `monitor_bench 2>/dev/null`.
+// On a loaded machine: `taskset -c 0 monitor_bench --busy=8 --benchmark_filter=burst`, where
+// --busy=N starts N busy processes beside it for the run. `--url=URL --timeout=S` adds a burst
+// against a server of another's on 127.0.0.1 (nginx, say), with that time-out.
 // Pinned to one CPU (taskset -c 2 monitor_bench, the server inherits it) the hand-overs between
 // threads cost what they cost on hardware; unpinned, on a virtual machine, each cross-CPU wake-up
 // costs tens of microseconds, which BM_event_loop_round_trip shows by itself.
@@ -21,9 +27,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <linux/futex.h>
+#include <mutex>
+#include <optional>
 #include <spawn.h>
+#include <sys/epoll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -39,10 +52,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The server process, answering after `delay_ms`; it ends when its standard input closes.
+// The server process with its arguments (http_bench_server's); it ends when its standard input
+// closes.
 class Server {
 public:
-  explicit Server(int delay_ms) {
+  explicit Server(std::vector<std::string> args) {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
       std::abort();
@@ -51,9 +65,11 @@ public:
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     std::string program = (fs::read_symlink("/proc/self/exe").parent_path() / "http_bench_server");
-    std::string delay = std::to_string(delay_ms);
-    char *argv[] = {program.data(), delay.data(), nullptr};
-    if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, environ) != 0)
+    std::vector<char *> argv{program.data()};
+    for (auto &arg : args)
+      argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
       std::abort();
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
@@ -179,7 +195,7 @@ private:
 // In turns, the order swapped every time, so that neither side gains from the other's warm-up.
 void BM_monitor_call_beside_bare_multi(benchmark::State &state) {
   auto &w = world();
-  Server server(0);
+  Server server({"0"});
   BareMulti bare;
   std::string args = monitor_args(server.url());
   std::vector<double> call_us, bare_us;
@@ -267,71 +283,329 @@ std::size_t count_entries(const char *dir) {
   return n;
 }
 
-void BM_10000_concurrent_monitors(benchmark::State &state) {
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+constexpr int burst_calls = 10000;
+// An answer may come this long after its time-out; one that has not come this long after it is
+// lost.
+constexpr auto grace = std::chrono::seconds(1);
+constexpr auto give_up = std::chrono::seconds(20);
+
+// One burst, each call timed from the moment before it was handed in to its answer.
+struct BurstFigures {
+  std::size_t ok = 0;   // answered with status 200
+  std::size_t lost = 0; // no answer by give_up after the time-out
+  std::size_t late = 0; // answered after the time-out and its grace
+  double slowest_s = 0;
+  double whole_s = 0; // from the first call to the last answer
+  double cpu_s = 0;   // of this process over all its threads, until every call has its answer
+
+  void count(Clock::time_point start, Clock::time_point sent,
+             std::optional<Clock::time_point> answered, bool status_ok,
+             std::chrono::seconds timeout) {
+    if (!answered) {
+      ++lost;
+      return;
+    }
+    ok += status_ok;
+    late += *answered - sent > timeout + grace;
+    slowest_s = std::max(slowest_s, seconds(*answered - sent));
+    whole_s = std::max(whole_s, seconds(*answered - start));
+  }
+};
+
+// Ten thousand monitor_http calls handed in at once through the dispatcher; the peak thread
+// count is noted while they wait.
+BurstFigures our_burst(World &w, const std::string &url, std::chrono::seconds timeout,
+                       std::size_t &peak_threads) {
+  std::string args = R"({"url":")" + url + R"(","method":"GET","timeoutSeconds":)" +
+                     std::to_string(timeout.count()) + "}";
+  std::vector<std::shared_ptr<TimedReply>> replies;
+  std::vector<Clock::time_point> sent;
+  replies.reserve(burst_calls);
+  sent.reserve(burst_calls);
+  auto cpu = process_cpu_us();
+  auto start = Clock::now();
+  for (int i = 0; i < burst_calls; ++i) {
+    sent.push_back(Clock::now());
+    replies.push_back(w.send<TimedReply>(args));
+  }
+  auto until = start + timeout + give_up;
+  while (
+      !replies.back()->wait_until(std::min(until, Clock::now() + std::chrono::milliseconds(50))) &&
+      Clock::now() < until)
+    peak_threads = std::max(peak_threads, count_entries("/proc/self/task"));
+  BurstFigures figures;
+  figures.cpu_s = (process_cpu_us() - cpu) / 1e6;
+  for (int i = 0; i < burst_calls; ++i) {
+    auto &r = *replies[i];
+    if (!r.wait_until(sent[i] + timeout + give_up)) {
+      figures.count(start, sent[i], std::nullopt, false, timeout);
+      continue;
+    }
+    auto v = json::parse(r.text, json::Mode::Arguments);
+    const json::Value *status = v ? v->find("statusCode") : nullptr;
+    figures.count(start, sent[i], r.at, status && !status->is_null() && status->as_uint() == 200,
+                  timeout);
+  }
+  return figures;
+}
+
+// The same burst on a bare libcurl multi handle, the baseline: epoll and curl_multi_socket_action
+// on the calling thread, every request added at once with the same time-out, a new connection
+// each, curl's next time-out asked for before every wait.
+class BareBurst {
+public:
+  BareBurst() : m_epoll(epoll_create1(EPOLL_CLOEXEC)), m_multi(curl_multi_init()) {
+    curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, on_socket);
+    curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
+  }
+  ~BareBurst() {
+    curl_multi_cleanup(m_multi);
+    ::close(m_epoll);
+  }
+
+  BurstFigures run(const std::string &url, std::chrono::seconds timeout) {
+    std::vector<Clock::time_point> sent(burst_calls);
+    std::vector<std::optional<Clock::time_point>> answered(burst_calls);
+    std::vector<bool> ok(burst_calls);
+    std::vector<CURL *> handles(burst_calls);
+    auto cpu = process_cpu_us();
+    auto start = Clock::now();
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+      sent[i] = Clock::now();
+      CURL *h = handles[i] = curl_easy_init();
+      curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+      curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+      curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+      curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+      curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
+      curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count() * 1000));
+      curl_easy_setopt(h, CURLOPT_PRIVATE, reinterpret_cast<void *>(i));
+      curl_multi_add_handle(m_multi, h);
+    }
+    std::size_t left = handles.size();
+    auto until = start + timeout + give_up;
+    int running = 0;
+    while (left > 0 && Clock::now() < until) {
+      long due_ms = -1;
+      curl_multi_timeout(m_multi, &due_ms);
+      if (due_ms == 0) {
+        curl_multi_socket_action(m_multi, CURL_SOCKET_TIMEOUT, 0, &running);
+      } else {
+        epoll_event events[256];
+        int n = epoll_wait(m_epoll, events, 256, due_ms < 0 || due_ms > 100 ? 100 : int(due_ms));
+        for (int e = 0; e < n; ++e) {
+          int flags = (events[e].events & EPOLLIN ? CURL_CSELECT_IN : 0) |
+                      (events[e].events & EPOLLOUT ? CURL_CSELECT_OUT : 0) |
+                      (events[e].events & (EPOLLERR | EPOLLHUP) ? CURL_CSELECT_ERR : 0);
+          curl_multi_socket_action(m_multi, events[e].data.fd, flags, &running);
+        }
+      }
+      int queued = 0;
+      while (CURLMsg *message = curl_multi_info_read(m_multi, &queued)) {
+        if (message->msg != CURLMSG_DONE)
+          continue;
+        void *index = nullptr;
+        long status = 0;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &index);
+        curl_easy_getinfo(message->easy_handle, CURLINFO_RESPONSE_CODE, &status);
+        auto i = reinterpret_cast<std::size_t>(index);
+        answered[i] = Clock::now();
+        ok[i] = status == 200;
+        --left;
+      }
+    }
+    BurstFigures figures;
+    figures.cpu_s = (process_cpu_us() - cpu) / 1e6;
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+      figures.count(start, sent[i], answered[i], ok[i], timeout);
+      curl_multi_remove_handle(m_multi, handles[i]);
+      curl_easy_cleanup(handles[i]);
+    }
+    return figures;
+  }
+
+private:
+  static int on_socket(CURL *, curl_socket_t fd, int what, void *self, void *watched) {
+    auto &bare = *static_cast<BareBurst *>(self);
+    if (what == CURL_POLL_REMOVE) {
+      epoll_ctl(bare.m_epoll, EPOLL_CTL_DEL, fd, nullptr);
+      return 0;
+    }
+    epoll_event event{};
+    event.events = (what & CURL_POLL_IN ? EPOLLIN : 0u) | (what & CURL_POLL_OUT ? EPOLLOUT : 0u);
+    event.data.fd = fd;
+    epoll_ctl(bare.m_epoll, watched ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &event);
+    curl_multi_assign(bare.m_multi, fd, &bare);
+    return 0;
+  }
+
+  int m_epoll;
+  CURLM *m_multi;
+};
+
+// A server that answers each request after a second with ample time; one whose listen queue
+// overflows, so that connections wait for the kernel to take their SYN again; one that reads
+// nothing, so that every call ends by its time-out.
+struct Scenario {
+  const char *name;
+  int delay_ms;
+  int backlog;
+  bool stall;
+  int timeout_s;
+  std::string url; // a server of another's (--url), none of ours started
+};
+
+// Each round runs our burst and the bare one, the order swapped every round; whatever a burst
+// leaves must be gone before the next starts.
+void BM_burst(benchmark::State &state, Scenario scenario) {
   auto &w = world();
-  constexpr int calls = 10000;
-  constexpr auto timeout = std::chrono::seconds(10);
-  Server server(1000);
-  std::string args = monitor_args(server.url());
+  std::optional<Server> server;
+  std::string url = scenario.url;
+  if (url.empty()) {
+    std::vector<std::string> args{std::to_string(scenario.delay_ms),
+                                  std::to_string(scenario.backlog)};
+    if (scenario.stall)
+      args.push_back("stall");
+    url = server.emplace(args).url();
+  }
+  auto timeout = std::chrono::seconds(scenario.timeout_s);
   // The client, its multi handle and the event loop's reactor exist before the count starts.
-  w.send<CapturedReply>(args)->wait();
+  w.send<CapturedReply>(monitor_args(Server({"0"}).url()))->wait();
+  BareBurst bare;
   auto threads_before = count_entries("/proc/self/task");
   auto fds_before = count_entries("/proc/self/fd");
-  std::size_t answered_ok = 0, within_timeout = 0, peak_threads = 0;
-  double all_answered_s = 0, slowest_s = 0, max_latency_s = 0, max_unaccounted_ms = 0;
+  std::size_t peak_threads = 0, fds_left = 0;
+  BurstFigures ours_all, bare_all;
+  std::vector<double> ratios;
+  bool ours_first = false;
+  int round = 0;
   for (auto _ : state) {
-    std::vector<std::shared_ptr<TimedReply>> replies;
-    std::vector<Clock::time_point> sent;
-    replies.reserve(calls);
-    sent.reserve(calls);
-    auto start = Clock::now();
-    for (int i = 0; i < calls; ++i) {
-      sent.push_back(Clock::now());
-      replies.push_back(w.send<TimedReply>(args));
+    BurstFigures ours, base;
+    auto settle = [&] {
+      auto until = Clock::now() + give_up;
+      while (count_entries("/proc/self/fd") > fds_before && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      auto fds = count_entries("/proc/self/fd");
+      fds_left = std::max(fds_left, fds > fds_before ? fds - fds_before : 0);
+    };
+    ours_first = !ours_first;
+    if (ours_first) {
+      ours = our_burst(w, url, timeout, peak_threads);
+      settle();
+      base = bare.run(url, timeout);
+      settle();
+    } else {
+      base = bare.run(url, timeout);
+      settle();
+      ours = our_burst(w, url, timeout, peak_threads);
+      settle();
     }
-    while (!replies.back()->wait_until(Clock::now() + std::chrono::milliseconds(50)))
-      peak_threads = std::max(peak_threads, count_entries("/proc/self/task"));
-    for (int i = 0; i < calls; ++i) {
-      auto &r = *replies[i];
-      if (!r.wait_until(sent[i] + timeout + std::chrono::seconds(20)))
-        continue;
-      auto v = json::parse(r.text, json::Mode::Arguments);
-      if (!v || !v->find("statusCode"))
-        continue;
-      answered_ok += !v->find("statusCode")->is_null() && v->find("statusCode")->as_uint() == 200;
-      auto took = r.at - sent[i];
-      within_timeout += took <= timeout;
-      slowest_s = std::max(slowest_s, std::chrono::duration<double>(took).count());
-      double latency_ms = static_cast<double>(v->find("latencyMs")->as_uint());
-      max_latency_s = std::max(max_latency_s, latency_ms / 1000);
-      max_unaccounted_ms = std::max(max_unaccounted_ms, us(took) / 1000 - latency_ms);
-      all_answered_s =
-          std::max(all_answered_s, std::chrono::duration<double>(r.at - start).count());
+    double ratio = ours.whole_s / base.whole_s;
+    ratios.push_back(ratio);
+    std::printf(
+        "%s round %d: ours %zu ok, %zu lost, %zu late, slowest %.2f s, whole %.2f s, cpu "
+        "%.2f s; bare %zu ok, %zu lost, %zu late, slowest %.2f s, whole %.2f s, cpu %.2f s; "
+        "ratio %.2f\n",
+        scenario.name, ++round, ours.ok, ours.lost, ours.late, ours.slowest_s, ours.whole_s,
+        ours.cpu_s, base.ok, base.lost, base.late, base.slowest_s, base.whole_s, base.cpu_s, ratio);
+    std::fflush(stdout);
+    for (auto [all, one] : {std::pair{&ours_all, &ours}, std::pair{&bare_all, &base}}) {
+      all->ok += one->ok;
+      all->lost += one->lost;
+      all->late += one->late;
+      all->slowest_s = std::max(all->slowest_s, one->slowest_s);
+      all->whole_s = std::max(all->whole_s, one->whole_s);
     }
   }
-  // Whatever a burst leaves must go again.
-  auto until = Clock::now() + std::chrono::seconds(20);
-  while ((count_entries("/proc/self/task") != threads_before ||
-          count_entries("/proc/self/fd") != fds_before) &&
-         Clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  state.counters["answered_ok"] = static_cast<double>(answered_ok);
-  state.counters["within_timeout"] = static_cast<double>(within_timeout);
-  state.counters["all_answered_s"] = all_answered_s;
-  state.counters["slowest_call_s"] = slowest_s;
-  state.counters["max_latency_s"] = max_latency_s;
-  state.counters["max_latency_gap_ms"] = max_unaccounted_ms;
+  state.counters["ok"] = static_cast<double>(ours_all.ok);
+  state.counters["lost"] = static_cast<double>(ours_all.lost);
+  state.counters["late"] = static_cast<double>(ours_all.late);
+  state.counters["slowest_s"] = ours_all.slowest_s;
+  state.counters["bare_ok"] = static_cast<double>(bare_all.ok);
+  state.counters["bare_lost"] = static_cast<double>(bare_all.lost);
+  state.counters["bare_late"] = static_cast<double>(bare_all.late);
+  state.counters["bare_slowest_s"] = bare_all.slowest_s;
+  state.counters["ratio_median"] = median(ratios);
+  state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
   state.counters["threads_before"] = static_cast<double>(threads_before);
   state.counters["threads_peak"] = static_cast<double>(peak_threads);
-  state.counters["threads_after"] = static_cast<double>(count_entries("/proc/self/task"));
-  state.counters["fds_before"] = static_cast<double>(fds_before);
-  state.counters["fds_after"] = static_cast<double>(count_entries("/proc/self/fd"));
+  state.counters["fds_left"] = static_cast<double>(fds_left);
 }
-BENCHMARK(BM_10000_concurrent_monitors)
-    ->Iterations(1)
+BENCHMARK_CAPTURE(BM_burst, answer_after_1s,
+                  Scenario{"answer_after_1s", 1000, 65535, false, 10, {}})
+    ->Iterations(5)
     ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_burst, queue_overflow, Scenario{"queue_overflow", 0, 16, false, 2, {}})
+    ->Iterations(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_burst, server_reads_nothing,
+                  Scenario{"server_reads_nothing", 0, 16, true, 2, {}})
+    ->Iterations(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+// Busy processes beside the benchmark for the whole run (--busy=N), sharing its CPUs when it runs
+// under taskset; each ends with the benchmark, or after ten minutes by itself.
+class BusyLoad {
+public:
+  explicit BusyLoad(int count) {
+    for (int i = 0; i < count; ++i) {
+      pid_t pid = fork();
+      if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        auto until = Clock::now() + std::chrono::minutes(10);
+        for (volatile unsigned spin = 0; Clock::now() < until;)
+          for (int k = 0; k < 1000000; ++k)
+            spin = spin + 1;
+        _exit(0);
+      }
+      if (pid > 0)
+        m_pids.push_back(pid);
+    }
+  }
+  ~BusyLoad() {
+    for (pid_t pid : m_pids)
+      kill(pid, SIGKILL);
+    for (pid_t pid : m_pids)
+      waitpid(pid, nullptr, 0);
+  }
+
+private:
+  std::vector<pid_t> m_pids;
+};
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  int busy = 0, timeout_s = 2;
+  std::string url;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg.starts_with("--busy="))
+      busy = std::atoi(argv[i] + 7);
+    else if (arg.starts_with("--url="))
+      url = arg.substr(6);
+    else if (arg.starts_with("--timeout="))
+      timeout_s = std::atoi(argv[i] + 10);
+    else
+      argv[kept++] = argv[i];
+  }
+  argc = kept;
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  if (!url.empty())
+    benchmark::RegisterBenchmark("BM_burst/given_url", BM_burst,
+                                 Scenario{"given_url", 0, 0, false, timeout_s, url})
+        ->Iterations(5)
+        ->UseRealTime()
+        ->Unit(benchmark::kSecond);
+  BusyLoad load(busy);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+}

@@ -42,8 +42,12 @@ const std::vector<PrivateRow> &private_rows() {
   return rows;
 }
 
-Result<void> start_browser(commands::Context &c, const std::string &program,
+// Starts a browser on its arguments, which hold the URL. A URL that begins with "-" would reach
+// the browser as one of its options, so it is refused, as the system's handler refuses it.
+Result<void> start_browser(commands::Context &c, const std::string &url, const std::string &program,
                            std::vector<std::string> args) {
+  if (url.starts_with('-'))
+    return fail("not an absolute URL: " + url);
   platform::SpawnRequest request;
   request.program = program;
   request.args = std::move(args);
@@ -106,10 +110,10 @@ Result<std::string> get_installed_browsers(commands::Context &) {
 }
 
 Result<std::string> open_url_in_browser(commands::Context &c) {
-  auto url = c.args.text("url");
+  auto url = c.args.system_text("url");
   if (!url)
     return std::move(url).take_error();
-  auto browser = c.args.optional_text("browserPath");
+  auto browser = c.args.optional_system_text("browserPath");
   if (!browser)
     return std::move(browser).take_error();
   auto private_mode = c.args.optional_boolean("privateMode");
@@ -125,7 +129,7 @@ Result<std::string> open_url_in_browser(commands::Context &c) {
     if (is_private)
       args = private_mode_flags(**browser);
     args.push_back(*url);
-    auto started = start_browser(c, **browser, std::move(args));
+    auto started = start_browser(c, *url, **browser, std::move(args));
     if (!started)
       return fail("Failed to open URL in " + **browser + ": " + started.error());
     return std::string("null");
@@ -144,7 +148,7 @@ Result<std::string> open_url_in_browser(commands::Context &c) {
         // x-www-browser says nothing of the browser it is; the file it leads to does.
         args = platform::browser_arguments(command, *url, private_mode_flags(command.resolved));
       }
-      auto started = start_browser(c, program, std::move(args));
+      auto started = start_browser(c, *url, program, std::move(args));
       if (!started)
         return fail("Failed to open URL in default browser: " + started.error());
       return std::string("null");

@@ -34,7 +34,9 @@ constexpr Emulator emulators[] = {{"x-terminal-emulator", "-e"},
                                   {"xfce4-terminal", "-x"},
                                   {"xterm", "-e"}};
 
-Result<std::vector<std::string>> shell_argv(Shell shell, const std::optional<std::string> &command,
+// `program` is the shell as the search found it.
+Result<std::vector<std::string>> shell_argv(Shell shell, const std::string &program,
+                                            const std::optional<std::string> &command,
                                             const std::optional<std::string> &dir,
                                             bool auto_close) {
   std::vector<std::string> argv;
@@ -44,9 +46,9 @@ Result<std::vector<std::string>> shell_argv(Shell shell, const std::optional<std
       auto path = create_temp_batch_file(*command, dir, true, "ext");
       if (!path)
         return std::move(path).take_error();
-      return std::vector<std::string>{"cmd", auto_close ? "/C" : "/K", *path};
+      return std::vector<std::string>{program, auto_close ? "/C" : "/K", *path};
     }
-    argv = {"cmd", command && auto_close ? "/C" : "/K"};
+    argv = {program, command && auto_close ? "/C" : "/K"};
     std::string text;
     if (dir)
       text = "cd /d \"" + *dir + "\"";
@@ -57,7 +59,7 @@ Result<std::vector<std::string>> shell_argv(Shell shell, const std::optional<std
     return argv;
   }
   case Shell::Powershell: {
-    argv = {"powershell"};
+    argv = {program};
     if (!auto_close)
       argv.push_back("-NoExit");
     argv.push_back("-Command");
@@ -74,17 +76,16 @@ Result<std::vector<std::string>> shell_argv(Shell shell, const std::optional<std
     return argv;
   }
   case Shell::Bash: {
-    std::string script;
     std::string cd = dir ? "cd '" + replace_all(*dir, "'", "'\\''") + "' && " : "";
-    if (!command) {
-      script = cd + "bash";
-    } else {
-      auto r = replace_all(*command, "\n", " && ");
-      auto e = replace_all(r, "'", "'\\''");
-      script =
-          cd + "echo '\\033[0;32m> " + e + "\\033[0m' && " + r + (auto_close ? "" : " && bash");
-    }
-    return std::vector<std::string>{"bash", "-c", script};
+    if (!command)
+      return std::vector<std::string>{program, "-c", cd + "bash"};
+    // The shown line goes to printf as $1, never into its format or the script, so the terminal
+    // gets the colour's escape bytes and the text as it is. The shift gives the command the
+    // positional parameters of a bare bash -c ($0 stays the program, as bash -c has it).
+    auto r = replace_all(*command, "\n", " && ");
+    auto script = cd + R"(printf '\033[0;32m> %s\033[0m\n' "$1" && shift && )" + r +
+                  (auto_close ? "" : " && bash");
+    return std::vector<std::string>{program, "-c", script, program, r};
   }
   case Shell::Sh:
     break;
@@ -109,14 +110,15 @@ Result<std::string> open_terminal(commands::Context &c) {
   if (!shell || *shell == Shell::Sh)
     return fail(unsupported_shell(run_args->shell));
 
-  auto argv = shell_argv(*shell, run_args->command, run_args->working_directory, close);
-  if (!argv)
-    return std::move(argv).take_error();
-  // The emulator is given the shell by its full path where the search finds it, so the program
-  // search (and powershell's fallback to pwsh) is ours, not the emulator's.
+  // The emulator is given the shell by its full path, so the program search (and powershell's
+  // fallback to pwsh) is ours, and a shell that is not there is refused before a window opens.
   std::string program = shell_program(*shell);
   auto found = platform::find_program(program);
-  (*argv)[0] = found ? *found : program;
+  if (!found)
+    return fail("Failed to open terminal: " + program + ": " + platform::program_not_found);
+  auto argv = shell_argv(*shell, *found, run_args->command, run_args->working_directory, close);
+  if (!argv)
+    return std::move(argv).take_error();
 
   platform::SpawnRequest request;
   request.in = request.out = request.err = platform::Stdio::Inherit;

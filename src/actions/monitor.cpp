@@ -86,13 +86,13 @@ namespace {
 
 Result<void> start_monitor(commands::Context &c, std::shared_ptr<commands::Answer> answer) {
   MonitorRequest request;
-  auto url = c.args.text("url");
+  auto url = c.args.system_text("url");
   if (!url)
     return std::move(url).take_error();
   auto method = c.args.text("method");
   if (!method)
     return std::move(method).take_error();
-  auto headers = c.args.optional_text_object("headers");
+  auto headers = c.args.optional_system_text_object("headers");
   if (!headers)
     return std::move(headers).take_error();
   auto timeout = c.args.optional_whole("timeoutSeconds");

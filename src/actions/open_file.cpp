@@ -16,10 +16,10 @@
 namespace tsl::actions {
 
 Result<std::string> open_file(commands::Context &c) {
-  auto path = c.args.text("path");
+  auto path = c.args.system_text("path");
   if (!path)
     return std::move(path).take_error();
-  auto args = c.args.optional_text_list("args");
+  auto args = c.args.optional_system_text_list("args");
   if (!args)
     return std::move(args).take_error();
 

@@ -41,7 +41,7 @@ Result<std::string> read_whole(const std::string &path) {
 } // namespace
 
 Result<std::string> read_file_preview(commands::Context &c) {
-  auto path = c.args.text("path");
+  auto path = c.args.system_text("path");
   if (!path)
     return std::move(path).take_error();
   auto max_chars = c.args.whole("maxChars");

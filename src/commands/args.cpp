@@ -1,5 +1,7 @@
 #include "commands/args.h"
 
+#include <algorithm>
+
 namespace tsl::commands {
 
 using json::Value;
@@ -72,20 +74,54 @@ Result<std::map<std::string, std::string>> read_text_object(const Value &v) {
   return out;
 }
 
+bool holds_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+Error nul_held() { return fail("the text holds a NUL character"); }
+
+Result<std::string> read_system_text(const Value &v) {
+  auto r = read_text(v);
+  if (r && holds_nul(*r))
+    return nul_held();
+  return r;
+}
+
+Result<std::vector<std::string>> read_system_text_list(const Value &v) {
+  auto r = read_text_list(v);
+  if (r && std::any_of(r->begin(), r->end(), holds_nul))
+    return nul_held();
+  return r;
+}
+
+Result<std::map<std::string, std::string>> read_system_text_object(const Value &v) {
+  auto r = read_text_object(v);
+  if (r && std::any_of(r->begin(), r->end(), [](const auto &field) {
+        return holds_nul(field.first) || holds_nul(field.second);
+      }))
+    return nul_held();
+  return r;
+}
+
+// An optional argument: absent and null alike give none, anything else is read by `read`.
+template <class T>
+Result<std::optional<T>> optional_of(const Args &args, std::string_view key,
+                                     Result<T> (*read)(const Value &)) {
+  auto v = args.lookup(key);
+  if (!v)
+    return std::move(v).take_error();
+  if (*v == nullptr || (*v)->is_null())
+    return std::optional<T>();
+  auto r = read(**v);
+  if (!r)
+    return args.refuse(key, r.error());
+  return std::optional<T>(std::move(r).value());
+}
+
 } // namespace
 
 Result<std::string> Args::text(std::string_view key) const { return record(key, read_text); }
 
 Result<std::optional<std::string>> Args::optional_text(std::string_view key) const {
-  auto v = lookup(key);
-  if (!v)
-    return std::move(v).take_error();
-  if (*v == nullptr || (*v)->is_null())
-    return std::optional<std::string>();
-  auto r = read_text(**v);
-  if (!r)
-    return refuse(key, r.error());
-  return std::optional<std::string>(std::move(r).value());
+  return optional_of(*this, key, read_text);
 }
 
 Result<double> Args::number(std::string_view key) const {
@@ -99,29 +135,13 @@ Result<double> Args::number(std::string_view key) const {
 Result<uint64_t> Args::whole(std::string_view key) const { return record(key, read_whole); }
 
 Result<std::optional<uint64_t>> Args::optional_whole(std::string_view key) const {
-  auto v = lookup(key);
-  if (!v)
-    return std::move(v).take_error();
-  if (*v == nullptr || (*v)->is_null())
-    return std::optional<uint64_t>();
-  auto r = read_whole(**v);
-  if (!r)
-    return refuse(key, r.error());
-  return std::optional<uint64_t>(*r);
+  return optional_of(*this, key, read_whole);
 }
 
 Result<bool> Args::boolean(std::string_view key) const { return record(key, read_bool); }
 
 Result<std::optional<bool>> Args::optional_boolean(std::string_view key) const {
-  auto v = lookup(key);
-  if (!v)
-    return std::move(v).take_error();
-  if (*v == nullptr || (*v)->is_null())
-    return std::optional<bool>();
-  auto r = read_bool(**v);
-  if (!r)
-    return refuse(key, r.error());
-  return std::optional<bool>(*r);
+  return optional_of(*this, key, read_bool);
 }
 
 Result<std::vector<std::string>> Args::text_list(std::string_view key) const {
@@ -130,29 +150,30 @@ Result<std::vector<std::string>> Args::text_list(std::string_view key) const {
 
 Result<std::optional<std::vector<std::string>>>
 Args::optional_text_list(std::string_view key) const {
-  auto v = lookup(key);
-  if (!v)
-    return std::move(v).take_error();
-  if (*v == nullptr || (*v)->is_null())
-    return std::optional<std::vector<std::string>>();
-  auto r = read_text_list(**v);
-  if (!r)
-    return refuse(key, r.error());
-  return std::optional<std::vector<std::string>>(std::move(r).value());
+  return optional_of(*this, key, read_text_list);
 }
 
 Result<std::optional<std::map<std::string, std::string>>>
 Args::optional_text_object(std::string_view key) const {
-  using Map = std::map<std::string, std::string>;
-  auto v = lookup(key);
-  if (!v)
-    return std::move(v).take_error();
-  if (*v == nullptr || (*v)->is_null())
-    return std::optional<Map>();
-  auto r = read_text_object(**v);
-  if (!r)
-    return refuse(key, r.error());
-  return std::optional<Map>(std::move(r).value());
+  return optional_of(*this, key, read_text_object);
+}
+
+Result<std::string> Args::system_text(std::string_view key) const {
+  return record(key, read_system_text);
+}
+
+Result<std::optional<std::string>> Args::optional_system_text(std::string_view key) const {
+  return optional_of(*this, key, read_system_text);
+}
+
+Result<std::optional<std::vector<std::string>>>
+Args::optional_system_text_list(std::string_view key) const {
+  return optional_of(*this, key, read_system_text_list);
+}
+
+Result<std::optional<std::map<std::string, std::string>>>
+Args::optional_system_text_object(std::string_view key) const {
+  return optional_of(*this, key, read_system_text_object);
 }
 
 } // namespace tsl::commands

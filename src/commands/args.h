@@ -30,6 +30,16 @@ public:
   Result<std::optional<std::map<std::string, std::string>>>
   optional_text_object(std::string_view key) const;
 
+  // The text readers for a text that reaches the system (a program's arguments, a path, an
+  // address, a header, a file name): the system would cut it short at a NUL character, so a text
+  // that holds one is refused.
+  Result<std::string> system_text(std::string_view key) const;
+  Result<std::optional<std::string>> optional_system_text(std::string_view key) const;
+  Result<std::optional<std::vector<std::string>>>
+  optional_system_text_list(std::string_view key) const;
+  Result<std::optional<std::map<std::string, std::string>>>
+  optional_system_text_object(std::string_view key) const;
+
   // A record read by its argument reader, Result<T> reader(const json::Value &); the reader
   // itself refuses null and values of the wrong kind.
   template <class Reader>

@@ -33,12 +33,16 @@ std::string exec_quote(const std::string &arg) {
     quoted += c;
   }
   quoted += '"';
-  // Key-file escapes on top: backslashes doubled, control characters written out.
+  // Key-file escapes on top: backslashes doubled, control characters written out; and a
+  // percent sign doubled, as a single one starts a field code.
   std::string out;
   for (char c : quoted) {
     switch (c) {
     case '\\':
       out += "\\\\";
+      break;
+    case '%':
+      out += "%%";
       break;
     case '\n':
       out += "\\n";

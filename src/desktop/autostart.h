@@ -30,7 +30,7 @@ private:
 };
 
 // One argument quoted for an Exec line: the desktop-entry quoting, then the escapes of the
-// key file's string values.
+// key file's string values, with each '%' doubled.
 std::string exec_quote(const std::string &arg);
 
 } // namespace tsl::desktop

@@ -1,8 +1,6 @@
 #include "desktop/config.h"
 #include "desktop/update_source.h"
 
-#include "tray/tray_icon_image.h"
-
 #include <algorithm>
 #include <string_view>
 
@@ -36,6 +34,9 @@ WindowSpec main_window() {
 
 } // namespace
 
+// The program's icon at 32 x 32, rendered by the build (pack/render_icon.cpp).
+extern const std::array<uint8_t, 32 * 32 * 4> WINDOW_ICON_RGBA;
+
 bool AppContext::allows(std::string_view label, std::string_view operation) const {
   for (const auto &set : permissions) {
     bool member = std::find(set.windows.begin(), set.windows.end(), label) != set.windows.end();
@@ -62,8 +63,7 @@ AppContext build_app_context() {
   c.identifier = "Tessaline";
   c.program_name = "tessaline";
   c.version = "1.5.0";
-  // The program's built-in picture.
-  c.window_icon = tray::TRAY_ICON_RGBA;
+  c.window_icon = WINDOW_ICON_RGBA;
   c.declared_windows = {main_window()};
   c.permissions = {
       {"main-capability",

@@ -1,12 +1,12 @@
 #include "desktop/window_state_file.h"
 
+#include "storage/file_io.h"
+#include "storage/kept_files.h"
 #include "json/reader.h"
 #include "json/writer.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <optional>
 
@@ -48,19 +48,22 @@ std::optional<WindowState> state_of(const json::Value &v) {
                      *fullscreen};
 }
 
-std::string os_error(int e) {
-  return std::string(std::strerror(e)) + " (os error " + std::to_string(e) + ")";
+// The file's text as an object of states by label, or the fault that makes it unreadable.
+Result<json::Value> parse_states(std::string_view text) {
+  auto parsed = json::parse(text, json::Mode::Arguments);
+  if (parsed && !parsed->is_object())
+    return fail(json::invalid_type(*parsed, "a map"));
+  return parsed;
 }
 
 } // namespace
 
 WindowStates read_window_states(const std::filesystem::path &file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in)
+  auto text = storage::read_text_file(file);
+  if (!text)
     return {};
-  std::string text(std::istreambuf_iterator<char>(in), {});
-  auto parsed = json::parse(text, json::Mode::Arguments);
-  if (!parsed || !parsed->is_object())
+  auto parsed = parse_states(*text);
+  if (!parsed)
     return {};
   WindowStates states;
   for (const auto &member : parsed->as_object())
@@ -89,18 +92,20 @@ Result<void> write_window_states(const std::filesystem::path &file, const Window
 
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
+  if (auto kept = storage::keep_if_unreadable(file, parse_states); !kept)
+    return fail("Failed to write window state: " + kept.error());
   auto temp = file;
   temp += ".tmp";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out)
-      return fail("Failed to write window state: " + os_error(errno));
+      return fail("Failed to write window state: " + storage::os_error_text(errno));
     out << w.text();
     out.flush();
     if (!out) {
       int e = errno;
       std::filesystem::remove(temp, ec);
-      return fail("Failed to write window state: " + os_error(e));
+      return fail("Failed to write window state: " + storage::os_error_text(e));
     }
   }
   std::filesystem::rename(temp, file, ec);

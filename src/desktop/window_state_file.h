@@ -28,7 +28,8 @@ using WindowStates = std::map<std::string, WindowState>;
 WindowStates read_window_states(const std::filesystem::path &file);
 
 // Writes all states through a temporary file renamed over the old one, so a failed write leaves
-// the previous file whole.
+// the previous file whole. A file there that reads as no states at all (not UTF-8 text, not JSON,
+// not an object) is first set aside as storage keeps an unreadable record file.
 Result<void> write_window_states(const std::filesystem::path &file, const WindowStates &states);
 
 // Whether a corner of the saved outer rectangle lies on one of the monitors.

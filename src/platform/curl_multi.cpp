@@ -256,14 +256,19 @@ void CurlMulti::try_connecting() {
   }
 }
 
+// Every message is read before any handle leaves: curl_multi_remove_handle searches every
+// message still queued for one from the leaving handle, so removing each handle as its message
+// is read costs the square of the transfers that end together, seconds when thousands time out
+// at once.
 void CurlMulti::finish_ended() {
+  std::vector<std::pair<CURL *, CURLcode>> ended;
   int left = 0;
-  while (CURLMsg *message = curl_multi_info_read(m_multi, &left)) {
-    if (message->msg != CURLMSG_DONE)
-      continue;
-    CURL *easy = message->easy_handle;
-    CURLcode result = message->data.result;
+  while (CURLMsg *message = curl_multi_info_read(m_multi, &left))
+    if (message->msg == CURLMSG_DONE)
+      ended.emplace_back(message->easy_handle, message->data.result);
+  for (auto [easy, result] : ended)
     curl_multi_remove_handle(m_multi, easy);
+  for (auto [easy, result] : ended) {
     auto it = m_transfers.find(easy);
     if (it == m_transfers.end())
       continue;

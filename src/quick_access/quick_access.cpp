@@ -75,8 +75,12 @@ Result<void> show_quick_access_window(App &app, double x, double y, bool from_an
     return {};
   }
   auto visible = window->is_visible();
-  if (visible && *visible)
+  if (visible && *visible) {
+    // The bar asks again whenever the pointer comes back to it: that keeps the window.
+    if (from_anchor)
+      return {};
     return window->hide();
+  }
   return show_again(app, *window, kind, x, y);
 }
 
@@ -147,6 +151,26 @@ Result<std::string> show_quick_access_window_command(Context &c) {
   return std::string("null");
 }
 
+// Whether the pointer is over the anchor bar, as its page last said: the anchor's quick-access
+// window stays while the pointer is over the bar or inside it. The event loop's own.
+bool &anchor_bar_pointer() {
+  static bool over = false;
+  return over;
+}
+
+Result<std::string> anchor_bar_hover(Context &c) {
+  auto hovered = c.args.boolean("hovered");
+  if (!hovered)
+    return std::move(hovered).take_error();
+  anchor_bar_pointer() = *hovered;
+  (void)c.app.emit("anchor-bar-hover", *hovered ? "true" : "false");
+  return std::string("null");
+}
+
+Result<std::string> anchor_bar_hovered(Context &) {
+  return std::string(anchor_bar_pointer() ? "true" : "false");
+}
+
 Result<std::string> hide_anchor_quick_access(Context &c) {
   Window *window = main_window::get_webview_window_by_label(c.app, "anchor-quick-access");
   if (!window)
@@ -164,6 +188,8 @@ std::vector<commands::Command> quick_access_commands() {
       {"resize_quick_access_window", Run::Sync, resize_quick_access_window},
       {"show_quick_access_window_command", Run::Sync, show_quick_access_window_command},
       {"hide_anchor_quick_access", Run::Sync, hide_anchor_quick_access},
+      {"anchor_bar_hover", Run::Sync, anchor_bar_hover},
+      {"anchor_bar_hovered", Run::Sync, anchor_bar_hovered},
   };
 }
 

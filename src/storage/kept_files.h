@@ -30,4 +30,9 @@ Result<void> keep_if_unreadable(const std::filesystem::path &file, Read read) {
   return {};
 }
 
+// The same for a file whose every UTF-8 text is good.
+inline Result<void> keep_if_unreadable(const std::filesystem::path &file) {
+  return keep_if_unreadable(file, [](std::string_view) { return Result<void>(); });
+}
+
 } // namespace tsl::storage

@@ -31,7 +31,7 @@ Result<std::string> load_templates(Context &c) {
 }
 
 Result<std::string> load_template(Context &c) {
-  auto id = c.args.text("id");
+  auto id = c.args.system_text("id");
   if (!id)
     return std::move(id).take_error();
   auto record = load_record(c.app, kind, *id);
@@ -51,7 +51,7 @@ Result<std::string> save_template(Context &c) {
 }
 
 Result<std::string> delete_template(Context &c) {
-  auto id = c.args.text("id");
+  auto id = c.args.system_text("id");
   if (!id)
     return std::move(id).take_error();
   auto deleted = delete_record(c.app, kind, *id);

@@ -42,12 +42,15 @@ Result<std::string> load_active_theme(Context &c) {
 }
 
 Result<std::string> save_active_theme(Context &c) {
-  auto id = c.args.text("themeId");
+  auto id = c.args.system_text("themeId");
   if (!id)
     return std::move(id).take_error();
   auto file = active_theme_path(c.app);
   if (!file)
     return std::move(file).take_error();
+  auto kept = keep_if_unreadable(*file);
+  if (!kept)
+    return failed("Failed to write active theme file: ", kept.error());
   auto written = write_text_file(*file, *id);
   if (!written)
     return failed("Failed to write active theme file: ", written.error());

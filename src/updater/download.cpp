@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -92,7 +94,36 @@ struct Transfer {
   }
 };
 
+// The process that downloads into a partial file ".tessaline-<version>.<pid>.<n>.part", or none
+// for any other name.
+std::optional<pid_t> downloader_of(std::string_view name) {
+  if (!name.starts_with(".tessaline-") || !name.ends_with(".part"))
+    return std::nullopt;
+  name.remove_suffix(std::string_view(".part").size());
+  auto count = name.rfind('.');
+  if (count == std::string_view::npos || count + 1 == name.size() ||
+      name.find_first_not_of("0123456789", count + 1) != std::string_view::npos)
+    return std::nullopt;
+  name = name.substr(0, count);
+  std::string_view pid = name.substr(name.rfind('.') + 1); // the name starts with a dot
+  pid_t value = 0;
+  auto [end, error] = std::from_chars(pid.data(), pid.data() + pid.size(), value);
+  if (error != std::errc() || end != pid.data() + pid.size() || value <= 0)
+    return std::nullopt;
+  return value;
+}
+
 } // namespace
+
+void remove_abandoned_downloads(const std::filesystem::path &cache_dir) {
+  std::error_code ec;
+  for (const auto &entry : std::filesystem::directory_iterator(cache_dir, ec)) {
+    // A living process, another instance of ours, may be writing its file right now.
+    auto pid = downloader_of(entry.path().filename().string());
+    if (pid && ::kill(*pid, 0) != 0 && errno == ESRCH)
+      std::filesystem::remove(entry.path(), ec);
+  }
+}
 
 void download_package(std::shared_ptr<Updater::State> state, uint64_t id,
                       std::function<void(const DownloadEvent &)> on_event,

@@ -32,6 +32,9 @@ struct Updater::State {
 Result<void> verify_package(const Settings &settings, const OfferRecord &record,
                             const std::filesystem::path &file);
 
+// Removes the partial files that downloads of ended processes left in the cache folder.
+void remove_abandoned_downloads(const std::filesystem::path &cache_dir);
+
 // Streams the package to a temporary file of the cache folder, verifies it and keeps it.
 void download_package(std::shared_ptr<Updater::State> state, uint64_t id,
                       std::function<void(const DownloadEvent &)> on_event,

@@ -39,6 +39,16 @@ Result<std::optional<OfferRecord>> offer_of(const Settings &settings, std::strin
   return std::optional<OfferRecord>(std::move(record));
 }
 
+// Removes a kept package, which no offer then counts as downloaded.
+void forget_download(Updater::State &state, const std::filesystem::path &file) {
+  std::error_code ec;
+  std::filesystem::remove(file, ec);
+  std::lock_guard lock(state.mutex);
+  for (auto &[id, record] : state.offers)
+    if (record.downloaded == file)
+      record.downloaded.reset();
+}
+
 } // namespace
 
 std::string offer_json(const Offer &offer) {
@@ -117,6 +127,7 @@ void Updater::check(std::function<void(Result<std::optional<Offer>>)> done) {
   handlers.end = [state, g, done](const platform::HttpEnd &end) {
     // Parsing and answering leave the client's strand to the other transfers.
     state->pool.post([state, g, done, end] {
+      remove_abandoned_downloads(state->settings.cache_dir);
       const std::string prefix = "Failed to fetch the update manifest: ";
       if (end.error)
         return done(fail(prefix + *end.error));
@@ -154,9 +165,11 @@ void Updater::install(uint64_t id, App &app, std::function<void()> before_start,
     const auto &executable = state->settings.executable;
     if (executable.empty() || !executable.has_filename())
       return done(fail("Cannot install: the path of the running executable is not known"));
-    // The cached file could have been changed since it was checked.
-    if (auto ok = verify_package(state->settings, *record, *record->downloaded); !ok)
+    // The cached file could have been changed since it was checked; then it is of no use.
+    if (auto ok = verify_package(state->settings, *record, *record->downloaded); !ok) {
+      forget_download(*state, *record->downloaded);
       return done(ok);
+    }
     if (auto ok = replace_executable(*record->downloaded, executable); !ok)
       return done(ok);
     if (before_start)

@@ -73,7 +73,8 @@ public:
   const Settings &settings() const;
 
   // The offer of a version newer than the running one, or none. Any thread may be the caller;
-  // `done` runs on a thread of the pool.
+  // `done` runs on a thread of the pool. The partial files of downloads whose process has ended
+  // (a crash) are removed first.
   void check(std::function<void(Result<std::optional<Offer>>)> done);
 
   // Streams the offer's package into the cache folder and verifies it before Finished; a package
@@ -83,7 +84,8 @@ public:
 
   // Verifies the downloaded package again, puts it in place of the executable (the whole old or
   // the whole new file, never half of one), runs `before_start`, starts the new executable
-  // detached with no arguments and asks `app` to end with code 0. Nothing changes on a failure.
+  // detached with no arguments and asks `app` to end with code 0. Nothing changes on a failure,
+  // but a package that fails the check is removed from the cache.
   void install(uint64_t id, App &app, std::function<void()> before_start,
                std::function<void(Result<void>)> done);
 

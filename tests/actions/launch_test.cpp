@@ -23,8 +23,10 @@ protected:
   void SetUp() override {
     action_world();
     clear_records();
-    for (auto t : {"x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal", "xterm"})
+    for (auto t : {"x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal", "xterm",
+                   "powershell", "pwsh"})
       fs::remove(action_world().bin / t);
+    install_standin("cmd.sh", "cmd");
   }
   Argv only(const std::string &name) {
     auto all = recorded(name);
@@ -38,29 +40,32 @@ std::string found(const std::string &name) { return platform::find_program(name)
 
 TEST_F(Launch, ConsoleWindowsGetTheShellArgvOfTheirTables) {
   install_standin("record.sh", "x-terminal-emulator");
+  install_standin("record.sh", "powershell");
   struct Case {
     std::string args;
     Argv argv; // after the emulator's -e
   };
-  const std::string cmd = found("cmd"), bash = found("bash");
+  const std::string cmd = found("cmd"), powershell = found("powershell"), bash = found("bash");
+  const std::string show = R"(printf '\033[0;32m> %s\033[0m\n' "$1" && shift && )";
   const Case cases[] = {
       {R"("shell":"cmd","command":"dir","workingDirectory":"C:\\Work Files")",
        {cmd, "/K", "cd /d \"C:\\Work Files\" && dir"}},
       {R"("shell":"cmd","autoClose":true)", {cmd, "/K"}},
       {R"("shell":"cmd","command":"dir","autoClose":true)", {cmd, "/C", "dir"}},
       {R"("shell":"cmd","command":null,"workingDirectory":"D")", {cmd, "/K", "cd /d \"D\""}},
-      {R"("shell":"powershell")", {"powershell", "-NoExit", "-Command"}},
+      {R"("shell":"powershell")", {powershell, "-NoExit", "-Command"}},
       {R"("shell":"powershell","command":"a\nb's","workingDirectory":"/Bob's files","autoClose":true)",
-       {"powershell", "-Command",
+       {powershell, "-Command",
         "cd '/Bob''s files'; Write-Host '> a; b''s' -ForegroundColor Green; a; b's"}},
       {R"("shell":"bash")", {bash, "-c", "bash"}},
       {R"("shell":"bash","workingDirectory":"/Bob's files")",
        {bash, "-c", "cd '/Bob'\\''s files' && bash"}},
       {R"("shell":"bash","command":"echo it's done")",
-       {bash, "-c", "echo '\\033[0;32m> echo it'\\''s done\\033[0m' && echo it's done && bash"}},
+       {bash, "-c", show + "echo it's done && bash", bash, "echo it's done"}},
       {R"("shell":"bash","command":"a\r\nb & c | d > \"e\"","autoClose":true)",
-       {bash, "-c",
-        "echo '\\033[0;32m> a\r && b & c | d > \"e\"\\033[0m' && a\r && b & c | d > \"e\""}},
+       {bash, "-c", show + "a\r && b & c | d > \"e\"", bash, "a\r && b & c | d > \"e\""}},
+      {R"("shell":"bash","command":"x","workingDirectory":"/Bob's files","autoClose":true)",
+       {bash, "-c", "cd '/Bob'\\''s files' && " + show + "x", bash, "x"}},
   };
   for (const auto &c : cases) {
     clear_records();
@@ -73,6 +78,57 @@ TEST_F(Launch, ConsoleWindowsGetTheShellArgvOfTheirTables) {
   }
   EXPECT_EQ(bench.call("open_terminal", R"({"shell":"sh"})").text, "Unsupported shell: sh");
   EXPECT_EQ(bench.call("open_terminal", R"({"shell":"Cmd"})").text, "Unsupported shell: Cmd");
+}
+
+TEST_F(Launch, BashConsolesShowTheCommandInGreenThenRunItAsItIs) {
+  install_standin("run.sh", "x-terminal-emulator");
+  auto bobs = action_world().root.path() / "Bob's files";
+  fs::create_directories(bobs);
+  const std::string green = "\033[0;32m> ", plain = "\033[0m\n";
+  struct Case {
+    std::string command, shown, output;
+    std::string more; // further arguments
+  };
+  // Nothing of the shown text is read as printf's format or as the shell's words, and the
+  // command sees the positional parameters a bare bash -c gives it.
+  const std::string tricky = R"x(printf '%s|' 100% "it's" 'a\b' "$(echo sub)" "$#" "$0" "$1")x";
+  const Case cases[] = {
+      {tricky, tricky, "100%|it's|a\\b|sub|0|" + found("bash") + "||", R"(,"autoClose":true)"},
+      {"pwd\necho $#", "pwd && echo $#", bobs.string() + "\n0\n",
+       R"(,"workingDirectory":)" + json::quote(bobs.string())},
+  };
+  for (const auto &c : cases) {
+    clear_records();
+    auto a = bench.call("open_terminal",
+                        R"({"shell":"bash","command":)" + json::quote(c.command) + c.more + "}");
+    ASSERT_TRUE(a.ok) << a.text;
+    EXPECT_EQ(only("x-terminal-emulator"), Argv{green + c.shown + plain + c.output}) << c.command;
+  }
+}
+
+TEST_F(Launch, AConsoleForAShellThatIsNotInstalledIsRefusedBeforeAnyTerminalStarts) {
+  install_standin("record.sh", "x-terminal-emulator");
+  fs::remove(action_world().bin / "cmd");
+  auto ext_files = [] {
+    std::size_t n = 0;
+    for (const auto &e : fs::directory_iterator(fs::temp_directory_path()))
+      n += e.path().filename().string().rfind("tsl_ext_", 0) == 0;
+    return n;
+  };
+  auto before = ext_files();
+  const std::pair<std::string, std::string> cases[] = {
+      {R"("shell":"powershell")", "powershell"},
+      {R"("shell":"powershell","command":"Get-Date","workingDirectory":"/w")", "powershell"},
+      {R"("shell":"cmd","command":"dir","autoClose":true)", "cmd"},
+      {R"("shell":"cmd","command":"echo a\necho b")", "cmd"},
+  };
+  for (const auto &[args, program] : cases)
+    EXPECT_EQ(bench.call("open_terminal", "{" + args + "}").text,
+              "Failed to open terminal: " + program + ": program not found")
+        << args;
+  EXPECT_TRUE(children_gone());
+  EXPECT_TRUE(recorded("x-terminal-emulator", 0).empty());
+  EXPECT_EQ(ext_files(), before);
 }
 
 TEST_F(Launch, MultiLineCmdConsoleLeavesItsExtBatchFile) {
@@ -210,6 +266,37 @@ TEST_F(Launch, UrlsOpenByTheirWay) {
   auto a = bench.call("open_url_in_browser", R"({"url":"nosuchscheme:thing"})");
   EXPECT_FALSE(a.ok);
   EXPECT_EQ(a.text.rfind("Failed to open URL: ", 0), 0u);
+}
+
+TEST_F(Launch, AUrlThatBeginsWithADashNeverReachesABrowser) {
+  auto fire = (action_world().bin / "fire fox").string();
+  const std::pair<std::string, std::string> cases[] = {
+      {R"("url":"--foo=bar","browserPath":)" + json::quote(fire), "Failed to open URL in " + fire},
+      {R"("url":"-inprivate","browserPath":)" + json::quote(fire) + R"(,"privateMode":true)",
+       "Failed to open URL in " + fire},
+      {R"("url":"--foo=bar","browserPath":"default","privateMode":true)",
+       "Failed to open URL in default browser"},
+      {R"("url":"--foo=bar","browserPath":"default")", "Failed to open URL"},
+      {R"("url":"-")", "Failed to open URL"},
+  };
+  for (const auto &[args, prefix] : cases) {
+    auto url = json::parse("{" + args + "}", json::Mode::Arguments)->find("url")->as_string();
+    EXPECT_EQ(bench.call("open_url_in_browser", "{" + args + "}").text,
+              prefix + ": not an absolute URL: " + url)
+        << args;
+  }
+  EXPECT_TRUE(children_gone());
+  EXPECT_TRUE(recorded("fire fox", 0).empty());
+  EXPECT_TRUE(recorded("fakebrowser", 0).empty());
+  // A dash inside, or no scheme at all, is still the browser's to judge.
+  for (auto url : {"example.com", "a-b--c"}) {
+    clear_records();
+    ASSERT_TRUE(bench
+                    .call("open_url_in_browser", R"({"url":)" + json::quote(url) +
+                                                     R"(,"browserPath":)" + json::quote(fire) + "}")
+                    .ok);
+    EXPECT_EQ(only("fire fox"), Argv{url});
+  }
 }
 
 TEST_F(Launch, ABrowserThatExistsButCannotRunGivesTheSystemsText) {

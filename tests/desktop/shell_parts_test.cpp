@@ -153,6 +153,45 @@ TEST(WindowStateFile, RoundTripAndBadEntriesLeftOut) {
   EXPECT_TRUE(read_window_states(dir.path() / "missing.json").empty());
 }
 
+TEST(WindowStateFile, AnUnreadableFileIsSetAsideBeforeItIsReplaced) {
+  TempDir dir;
+  const auto file = dir.path() / ".window-state.json";
+  const WindowStates states = {{"main", {{800, 600}, {10, 20}, false, true, true, false}}};
+  // Not UTF-8, a folder in its place, not JSON, JSON that is not an object: kept. An object is
+  // read (its bad entries left out) and replaced as before.
+  const std::string bad[] = {"{\"main\":\"\xFF\"}", "<dir>", "", "{", "[1]", "null"};
+  for (const auto &text : bad) {
+    SCOPED_TRACE(text);
+    std::filesystem::remove_all(dir.path());
+    if (text == "<dir>") {
+      std::filesystem::create_directories(file);
+      std::ofstream(file / "inside") << "notes";
+    } else {
+      std::filesystem::create_directories(dir.path());
+      std::ofstream(file, std::ios::binary) << text;
+    }
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(write_window_states(file, states));
+    std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read_window_states(file), states);
+    std::vector<std::filesystem::path> kept;
+    for (const auto &e : std::filesystem::directory_iterator(dir.path()))
+      if (e.path() != file)
+        kept.push_back(e.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].filename().string().rfind(".window-state.json.unreadable-", 0), 0u);
+    EXPECT_EQ(text == "<dir>" ? read(kept[0] / "inside") : read(kept[0]),
+              text == "<dir>" ? "notes" : text);
+    EXPECT_NE(said.find("Kept the unreadable file"), std::string::npos) << said;
+    EXPECT_NE(said.find(file.string()), std::string::npos) << said;
+  }
+  std::ofstream(file) << R"({"worse": 3})";
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(write_window_states(file, states));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+}
+
 TEST(WindowStateFile, PositionKeptOnlyWithACornerOnAMonitor) {
   std::vector<Monitor> monitors = {{"a", {0, 0}, {1920, 1080}, 1},
                                    {"b", {1920, 0}, {1280, 1024}, 1}};

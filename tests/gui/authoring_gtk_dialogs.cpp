@@ -73,6 +73,39 @@ GtkTreePath *row_with_text(GtkTreeModel *model, const std::string &text) {
   return search.found;
 }
 
+std::vector<std::string> row_texts(GtkTreeModel *model) {
+  std::vector<std::string> texts;
+  gtk_tree_model_foreach(
+      model,
+      [](GtkTreeModel *m, GtkTreePath *, GtkTreeIter *iter, gpointer data) -> gboolean {
+        for (int c = 0; c < gtk_tree_model_get_n_columns(m); ++c) {
+          if (gtk_tree_model_get_column_type(m, c) != G_TYPE_STRING)
+            continue;
+          gchar *value = nullptr;
+          gtk_tree_model_get(m, iter, c, &value, -1);
+          static_cast<std::vector<std::string> *>(data)->push_back(value ? value : "");
+          g_free(value);
+          break;
+        }
+        return FALSE;
+      },
+      &texts);
+  return texts;
+}
+
+GtkTreeView *open_drop_down_list() {
+  GtkTreeView *list = nullptr;
+  GList *all = gtk_window_list_toplevels();
+  for (GList *l = all; l && !list; l = l->next) {
+    auto *w = GTK_WINDOW(l->data);
+    if (gtk_window_get_window_type(w) == GTK_WINDOW_POPUP && gtk_widget_get_mapped(GTK_WIDGET(w)))
+      if (auto *tv = find_widget(GTK_WIDGET(w), "GtkTreeView"))
+        list = GTK_TREE_VIEW(tv);
+  }
+  g_list_free(all);
+  return list;
+}
+
 RootRect row_rect(GtkTreeView *list, GtkTreePath *row) {
   GdkRectangle cell;
   gtk_tree_view_get_cell_area(list, row, gtk_tree_view_get_column(list, 0), &cell);

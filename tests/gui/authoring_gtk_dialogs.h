@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 
 #include <string>
+#include <vector>
 
 namespace tsl::gui::authoring {
 
@@ -22,6 +23,11 @@ GtkWidget *find_widget(GtkWidget *root, const std::string &type_name,
                        const std::string &label = "");
 // The first row of a list model with a text column that reads `text`, or null; free it.
 GtkTreePath *row_with_text(GtkTreeModel *model, const std::string &text);
+// The text of each row of a list model with a text column, in order.
+std::vector<std::string> row_texts(GtkTreeModel *model);
+// The list of the page's drop-down list that is open now (WebKit shows the options in a tree
+// view of a popup window of its own), or null while none is open.
+GtkTreeView *open_drop_down_list();
 // Where a row of a tree view lies on the root window.
 RootRect row_rect(GtkTreeView *list, GtkTreePath *row);
 // Where a realized widget lies on the root window.

@@ -197,22 +197,11 @@ bool PageDriver::type_into(const std::string &element, const std::string &text) 
 bool PageDriver::choose_option(const std::string &select, const std::string &label) {
   if (!click(select))
     return false;
-  // WebKit lists the options in a tree view of a popup window of its own.
   GtkTreeView *list = nullptr;
   GtkTreePath *row = nullptr;
   poll([&] {
-    GList *all = gtk_window_list_toplevels();
-    for (GList *l = all; l && !row; l = l->next) {
-      auto *w = GTK_WINDOW(l->data);
-      if (gtk_window_get_window_type(w) != GTK_WINDOW_POPUP ||
-          !gtk_widget_get_mapped(GTK_WIDGET(w)))
-        continue;
-      if (auto *tv = find_widget(GTK_WIDGET(w), "GtkTreeView")) {
-        list = GTK_TREE_VIEW(tv);
-        row = row_with_text(gtk_tree_view_get_model(list), label);
-      }
-    }
-    g_list_free(all);
+    list = open_drop_down_list();
+    row = list ? row_with_text(gtk_tree_view_get_model(list), label) : nullptr;
     return row != nullptr;
   });
   if (!row) {

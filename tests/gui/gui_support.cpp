@@ -30,13 +30,13 @@ XWin x_id(desktop::DesktopWindow &w) {
   return gdk ? gdk_x11_window_get_xid(gdk) : 0;
 }
 
-std::vector<long> cardinal_property(XWin w, const char *name) {
+std::vector<long> cardinal_property(XWin w, const char *name, long length = 64) {
   std::vector<long> out;
   Atom type;
   int format;
   unsigned long count, after;
   unsigned char *data = nullptr;
-  if (XGetWindowProperty(x_display(), w, XInternAtom(x_display(), name, False), 0, 64, False,
+  if (XGetWindowProperty(x_display(), w, XInternAtom(x_display(), name, False), 0, length, False,
                          AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
       data) {
     for (unsigned long i = 0; i < count; ++i)
@@ -163,6 +163,15 @@ Invoked invoke(desktop::DesktopWindow &window, const std::string &cmd,
   if (!parsed || !parsed->find("ok") || !parsed->find("v"))
     return {false, "<bad answer " + *r + ">"};
   return {parsed->find("ok")->as_bool(), parsed->find("v")->as_string()};
+}
+
+std::vector<uint32_t> x_icon(desktop::DesktopWindow &window) {
+  XSync(x_display(), False);
+  std::vector<uint32_t> out;
+  // Xlib hands 32-bit items as longs, sign-extended.
+  for (long value : cardinal_property(x_id(window), "_NET_WM_ICON", 1 << 20))
+    out.push_back(static_cast<uint32_t>(value));
+  return out;
 }
 
 bool XGeometry::has_state(const std::string &atom) const {

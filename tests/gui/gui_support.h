@@ -66,6 +66,8 @@ struct XGeometry {
   bool has_state(const std::string &atom) const;
 };
 XGeometry x_geometry(desktop::DesktopWindow &window);
+// _NET_WM_ICON: width, height, then one ARGB value a pixel, row after row, for each size.
+std::vector<uint32_t> x_icon(desktop::DesktopWindow &window);
 // The X window the window manager calls active.
 bool is_active(desktop::DesktopWindow &window);
 

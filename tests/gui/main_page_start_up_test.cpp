@@ -1,11 +1,13 @@
 #include "gui/gui_support.h"
 
+#include "records/workspace.h"
 #include "json/reader.h"
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 
 using namespace tsl;
 using namespace tsl::gui;
@@ -48,15 +50,47 @@ bool first_launch_cleared(const fs::path &file) {
   return first && first->is_bool() && !first->as_bool();
 }
 
-// What the page tests' hand-written example fixtures say of each record.
+// What the page tests' hand-written example fixtures say of each record, and the commands that
+// start with bash on this platform.
 struct ExpectedWorkspace {
   const char *id, *name;
   size_t widgets;
+  std::set<std::string> bash_commands;
 };
 const ExpectedWorkspace example_workspaces[] = {
-    {"example-workspace-dev", "Example workspace dev", 34},
-    {"example-workspace-gaming", "Example Gaming Workspace", 16},
+    {"example-workspace-dev",
+     "Example workspace dev",
+     34,
+     {"cmd-start-backend", "cmd-start-frontend", "cmd-build", "cmd-tests", "cmd-lint", "cmd-fix"}},
+    {"example-workspace-gaming",
+     "Example Gaming Workspace",
+     16,
+     {"cmd-launch-game", "cmd-clear-cache"}},
 };
+
+// What an example's stored file holds: the example as it came before (the fixture), with bash
+// where its commands had "powershell" and the import time for its dates.
+std::string file_as_before_but_bash(const ExpectedWorkspace &example, const json::Value &stored) {
+  auto before = records::read_workspace(
+      read_text(fs::path(EXAMPLES_FIXTURE_DIR) / (std::string(example.id) + ".json")));
+  if (!before)
+    return before.error();
+  std::set<std::string> changed;
+  for (auto &widget : before->widgets) {
+    auto *command = widget.action
+                        ? std::get_if<records::WidgetAction::Command>(&widget.action->variant)
+                        : nullptr;
+    if (command && command->shell == "powershell" && example.bash_commands.count(widget.id)) {
+      command->shell = "bash";
+      changed.insert(widget.id);
+    }
+  }
+  EXPECT_EQ(changed, example.bash_commands);
+  before->createdAt = text_of(stored, "createdAt");
+  before->updatedAt = text_of(stored, "updatedAt");
+  return records::write_workspace_pretty(*before);
+}
+
 struct ExpectedTemplate {
   const char *id, *slug, *name;
 };
@@ -106,6 +140,8 @@ TEST(MainPage, FirstStartStoresTheExamplesTurnsOnLaunchAtLoginAndClearsFirstLaun
     EXPECT_EQ(text_of(*layout, "type"), "grid");
     EXPECT_EQ(layout->find("gridSize")->as_double(), 20);
     EXPECT_TRUE(layout->find("snapToGrid")->as_bool());
+    EXPECT_EQ(read_text(data / "workspaces" / (std::string(expected.id) + ".json")),
+              file_as_before_but_bash(expected, w));
   }
   for (const auto &expected : example_templates) {
     SCOPED_TRACE(expected.id);

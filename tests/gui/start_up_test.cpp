@@ -1,5 +1,6 @@
 #include "gui/gui_support.h"
 #include "gui/settings_page.h"
+#include "tray/tray_icon_image.h"
 #include "json/writer.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +136,32 @@ TEST(StartUp, ADarkThemesPageShowsNoLightFrameWhileItStarts) {
   }));
   for (const auto &pixel : seen)
     EXPECT_EQ(pixel, "#1f2937") << "the colours shown in turn: " << ::testing::PrintToString(seen);
+}
+
+// The window's icon is the program's own picture, the one the menus show, as the build rendered
+// it: four coloured squares with a clear gap between them, not the tray's picture.
+TEST(StartUp, MainWindowHasTheProgramsIconAt32By32) {
+  PrivateHome home;
+  auto app = start_app();
+  auto *main = app->desktop_window("main");
+  ASSERT_TRUE(poll([&] { return x_geometry(*main).viewable; }));
+  auto argb = [](const auto &rgba) {
+    std::vector<uint32_t> out = {32, 32};
+    for (size_t i = 0; i < rgba.size(); i += 4)
+      out.push_back(uint32_t(rgba[i + 3]) << 24 | rgba[i] << 16 | rgba[i + 1] << 8 | rgba[i + 2]);
+    return out;
+  };
+  const auto icon = x_icon(*main);
+  ASSERT_EQ(icon.size(), 2u + 32 * 32);
+  EXPECT_TRUE(icon == argb(app->config().window_icon));
+  EXPECT_FALSE(icon == argb(tray::TRAY_ICON_RGBA));
+  auto pixel = [&](int x, int y) { return icon[2 + y * 32 + x]; };
+  EXPECT_EQ(pixel(8, 8), 0xff3b82f6u);
+  EXPECT_EQ(pixel(24, 8), 0xff8b5cf6u);
+  EXPECT_EQ(pixel(8, 24), 0xff10b981u);
+  EXPECT_EQ(pixel(24, 24), 0xfff59e0bu);
+  EXPECT_EQ(pixel(16, 16) >> 24, 0u);
+  EXPECT_EQ(pixel(0, 0) >> 24, 0u);
 }
 
 TEST(StartUp, AutostartLeavesMainHiddenAndOffTheTaskbar) {

@@ -144,6 +144,8 @@ TEST(AnchorGui, ShownAgainTheBarLiesWhereItsPreferencesPutItAboveOtherWindows) {
 TEST(AnchorGui, TheBarOpensItsQuickAccessWindowNextToIt) {
   GuiApp g({"tessaline"});
   ASSERT_TRUE(wait_until([&] { return g.mapped("anchor"); }));
+  // The pointer rests on the bar, as its page reports: the window stays open meanwhile.
+  ASSERT_TRUE(g.call("anchor_bar_hover", R"({"hovered":true})", "anchor")->ok());
   ASSERT_TRUE(g.call("show_quick_access_window_command", "{}", "anchor")->ok());
   // Its page sizes it for an empty list and the top edge puts it under the bar.
   const ScreenRect shown{1543, 3, 300, 295};

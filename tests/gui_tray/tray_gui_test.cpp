@@ -45,11 +45,15 @@ TEST(TrayGui, TheHostsClicksBringMainBackAndToggleTheQuickAccessWindow) {
   };
   for (const Case &c : {Case{120, {700, 600, 300, 200}}, Case{2000, {700, 0, 300, 864}},
                         Case{400, {700, 400, 300, 400}}}) {
-    auto r = g.call("resize_quick_access_window",
-                    R"({"fromAnchor":false,"height":)" + std::to_string(c.height) + "}", quick);
-    ASSERT_TRUE(r->ok()) << r->text();
-    EXPECT_TRUE(wait_until([&] { return g.geometry(quick) == c.window; }))
-        << c.height << ": " << g.geometry(quick);
+    // The page sizes itself again when it gains the focus, which the window manager may give
+    // after the showing: the call is made again until its size holds.
+    EXPECT_TRUE(wait_until([&] {
+      auto r = g.call("resize_quick_access_window",
+                      R"({"fromAnchor":false,"height":)" + std::to_string(c.height) + "}", quick);
+      return r->ok() &&
+             wait_until([&] { return g.geometry(quick) == c.window; }, std::chrono::seconds(2));
+    })) << c.height
+        << ": " << g.geometry(quick);
   }
 
   // A right click hides it; the next one shows it again.

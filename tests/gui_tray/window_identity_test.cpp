@@ -4,7 +4,6 @@
 
 #include "gui_app.h"
 #include "quick_access/quick_access.h"
-#include "tray/tray_icon_image.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -35,9 +34,9 @@ std::vector<unsigned long> net_wm_icon(::Window id) {
   return out;
 }
 
-std::vector<unsigned long> built_in_icon() {
+std::vector<unsigned long> built_in_icon(const desktop::Application &app) {
   std::vector<unsigned long> out = {32, 32};
-  const auto &rgba = tray::TRAY_ICON_RGBA;
+  const auto &rgba = app.config().window_icon;
   for (size_t i = 0; i < rgba.size(); i += 4)
     out.push_back((unsigned long)rgba[i + 3] << 24 | rgba[i] << 16 | rgba[i + 1] << 8 |
                   rgba[i + 2]);
@@ -47,7 +46,7 @@ std::vector<unsigned long> built_in_icon() {
 TEST(WindowIdentity, EveryWindowHasTheProgramsNameClassAndDefaultIcon) {
   GuiApp g({"tessaline"});
   EXPECT_STREQ(g_get_prgname(), "tessaline");
-  const auto icon = built_in_icon();
+  const auto icon = built_in_icon(*g.app);
   auto identity = [&](const char *label) {
     SCOPED_TRACE(label);
     ASSERT_TRUE(wait_until([&] { return g.mapped(label); }));
@@ -65,6 +64,8 @@ TEST(WindowIdentity, EveryWindowHasTheProgramsNameClassAndDefaultIcon) {
   // as it does when the other one opens.
   ASSERT_TRUE(quick_access::show_quick_access_window(*g.app, 1000, 800, false));
   identity("tray-quick-access");
+  // The anchor's stays while the pointer rests on its bar, as the bar's page reports.
+  ASSERT_TRUE(g.call("anchor_bar_hover", R"({"hovered":true})", "anchor")->ok());
   ASSERT_TRUE(g.call("show_quick_access_window_command", "{}", "anchor")->ok());
   identity("anchor-quick-access");
 }

@@ -1,11 +1,14 @@
 #include "desktop/autostart.h"
 #include "support/test_world.h"
 
+#include <gio/gdesktopappinfo.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 using namespace tsl;
 namespace fs = std::filesystem;
@@ -72,6 +75,10 @@ TEST(Install, PutsTheProgramIntoTheMenusAndUninstallTakesItAndItsLaunchAtLoginOu
       {"my apps/100% local", true,
        "Exec=\"" + (root / "my apps/100%% local/bin/tessaline").string() + "\""},
       {"other", false, "Exec=\"" + (root / "other/bin/tessaline").string() + "\""},
+      // Every character the Exec quoting escapes, and a letter beyond ASCII.
+      {"it's \"$HOME\" \\ 5% caf\u00e9", true,
+       "Exec=\"" + root.string() +
+           "/it's \\\\\"\\\\$HOME\\\\\" \\\\\\\\ 5%% caf\u00e9/bin/tessaline\""},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.prefix);
@@ -105,6 +112,58 @@ TEST(Install, PutsTheProgramIntoTheMenusAndUninstallTakesItAndItsLaunchAtLoginOu
     ASSERT_TRUE(login.disable());
     // Uninstalling what is not there is no error.
     EXPECT_EQ(install_script("uninstall", prefix).status, 0);
+  }
+}
+
+// The launch-at-login entry as a desktop starts it: GLib reads the entry file and starts the
+// program its Exec line names, so the key file's escapes, the field codes and the quoting all
+// have to come back to exactly the executable and "--autostart".
+TEST(LaunchAtLogin, TheEntryStartsExactlyTheExecutableWhateverItsPath) {
+  const auto root = tsl::testing::test_world().tmp / "login";
+  for (const std::string folder :
+       {"plain", "my apps", "100% sure", "say \"hi\"", "it's", "$HOME", "back\\slash", "caf\u00e9",
+        "all of \"it's\" `$x` \\ 5% \u00e9"}) {
+    SCOPED_TRACE(folder);
+    const fs::path exe = root / folder / "tessaline", said = root / "argv";
+    fs::create_directories(exe.parent_path());
+    // A stand-in that writes the arguments it was started with, one a line.
+    std::ofstream(exe) << "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" >\"$ARGV_FILE.tmp\"\n"
+                          "mv \"$ARGV_FILE.tmp\" \"$ARGV_FILE\"\n";
+    fs::permissions(exe, fs::perms::owner_all);
+    // GLib makes sure the program exists before it expands the field codes, so it looks for
+    // the path with each '%' still doubled: a link there lets it go on. The link never runs:
+    // the stand-in's "$0" would name it.
+    std::string doubled;
+    for (char c : exe.string())
+      doubled += c == '%' ? "%%" : std::string(1, c);
+    if (doubled != exe.string()) {
+      fs::create_directories(fs::path(doubled).parent_path());
+      fs::create_symlink(exe, doubled);
+    }
+
+    desktop::Autostart login("Tessaline", exe, {"--autostart"});
+    ASSERT_TRUE(login.enable());
+    const auto entry = login.entry_path().value();
+    auto valid = run({"desktop-file-validate", entry.string()});
+    EXPECT_EQ(valid.status, 0) << valid.output;
+    EXPECT_EQ(valid.output, "");
+
+    GDesktopAppInfo *info = g_desktop_app_info_new_from_filename(entry.c_str());
+    ASSERT_NE(info, nullptr) << read_file(entry);
+    GAppLaunchContext *context = g_app_launch_context_new();
+    g_app_launch_context_setenv(context, "ARGV_FILE", said.c_str());
+    GError *error = nullptr;
+    EXPECT_TRUE(g_app_info_launch(G_APP_INFO(info), nullptr, context, &error))
+        << (error ? error->message : "");
+    g_clear_error(&error);
+    g_object_unref(context);
+    g_object_unref(info);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(said) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(read_file(said), exe.string() + "\n--autostart\n") << read_file(entry);
+    fs::remove(said);
+    ASSERT_TRUE(login.disable());
   }
 }
 

@@ -149,6 +149,28 @@ TEST(AnchorQuickAccess, OpenedByTheBarAndPlacedByItsEdge) {
   EXPECT_EQ(qa.position, (Point{1543, 3}));
   EXPECT_EQ(f.app.events().back().name, "anchor-quick-access-reopen");
   EXPECT_EQ(quick_access::last_quick_access_y().get(), 857.0);
+
+  // The pointer back on the bar asks again: the shown window stays where its page put it.
+  qa.visible = true;
+  qa.position = {1543, 750};
+  const auto events = f.app.events().size();
+  ASSERT_TRUE(f.call("show_quick_access_window_command")->ok());
+  EXPECT_TRUE(qa.visible);
+  EXPECT_EQ(qa.position, (Point{1543, 750}));
+  EXPECT_EQ(f.app.events().size(), events);
+}
+
+TEST(AnchorQuickAccess, TheBarsPointerIsKeptAndSentOn) {
+  CommandFixture f;
+  for (bool hovered : {true, false, true}) {
+    ASSERT_EQ(f.call("anchor_bar_hover", hovered ? R"({"hovered":true})" : R"({"hovered":false})")
+                  ->text(),
+              "null");
+    EXPECT_EQ(f.call("anchor_bar_hovered")->text(), hovered ? "true" : "false");
+    EXPECT_EQ(f.app.events().back().name, "anchor-bar-hover");
+    EXPECT_EQ(f.app.events().back().payload, hovered ? "true" : "false");
+  }
+  EXPECT_EQ(f.app.events().size(), 3u);
 }
 
 } // namespace

@@ -120,6 +120,7 @@ std::vector<Row> rows() {
       {"update_anchor_color", {text("color")}},
       {"update_anchor_size", {number("width"), number("height")}},
       {"toggle_anchor_window", {boolean("show")}},
+      {"anchor_bar_hover", {boolean("hovered")}},
       {"save_workspace",
        {record(
            "workspace", "Workspace", workspace,
@@ -198,6 +199,7 @@ const std::set<std::string> other_areas = {"minimize_to_tray",
                                            "get_installed_browsers",
                                            "show_quick_access_window_command",
                                            "hide_anchor_quick_access",
+                                           "anchor_bar_hovered",
                                            "trigger_anchor_rainbow",
                                            "stop_anchor_rainbow",
                                            "reposition_anchor_window"};

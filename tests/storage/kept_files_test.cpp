@@ -126,3 +126,41 @@ TEST_F(StorageTest, TheKeptCopyOfAFileWithALongNameStillFits) {
   }
   EXPECT_EQ(copies, 1);
 }
+
+TEST_F(StorageTest, AnActiveThemeFileThatIsNotTextIsSetAsideBeforeASaveReplacesIt) {
+  const fs::path file = data / "themes" / "active-theme.txt";
+  struct Case {
+    std::string stored; // "<dir>": a folder with a file inside in its place
+    bool kept;
+  };
+  // Any UTF-8 text is a theme id as the load reads it, so only what is not text is kept.
+  const Case cases[] = {{"\xFF", true},        {"<dir>", true}, {"theme-\xE9", true},
+                        {"theme-dark", false}, {"", false},     {" {x\n", false}};
+  std::size_t kept = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.stored);
+    fs::remove(file); // the id the last save wrote
+    if (c.stored == "<dir>")
+      put_file(file / "inside", "notes");
+    else
+      put_file(file, c.stored);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(call("save_active_theme", R"({"themeId":"theme-light"})").text, "null");
+    std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read_file(file), "theme-light");
+    kept += c.kept;
+    auto copies = kept_copies(file);
+    ASSERT_EQ(copies.size(), kept);
+    if (!c.kept) {
+      EXPECT_EQ(said, "");
+      continue;
+    }
+    std::vector<std::string> contents;
+    for (const auto &copy : copies)
+      contents.push_back(content_of(copy));
+    EXPECT_THAT(contents, ::testing::Contains(c.stored == "<dir>" ? "<dir>notes" : c.stored));
+    EXPECT_THAT(said, ::testing::HasSubstr(file.string()));
+    EXPECT_THAT(said, ::testing::HasSubstr(".unreadable-"));
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  }
+}

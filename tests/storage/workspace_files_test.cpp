@@ -159,8 +159,13 @@ TEST_F(StorageTest, IdsThatAreNoPlainFileNameAreRefusedAndTouchNothing) {
     for (const char *kind : {"workspace", "template"}) {
       std::string expected = std::string("Invalid ") + kind + " id: " + id;
       std::string id_arg = "{\"id\":" + quoted + "}";
-      EXPECT_EQ(call(std::string("load_") + kind, id_arg).text, expected);
-      EXPECT_EQ(call(std::string("delete_") + kind, id_arg).text, expected);
+      for (std::string command : {std::string("load_") + kind, std::string("delete_") + kind}) {
+        // An id argument that holds a NUL is refused as an argument, before it names a file.
+        EXPECT_EQ(call(command, id_arg).text, id.find('\0') == std::string::npos
+                                                  ? expected
+                                                  : "invalid args `id` for command `" + command +
+                                                        "`: the text holds a NUL character");
+      }
       std::string record =
           std::string(kind) == "workspace" ? ws_json("ID", "c") : tpl_json("ID", "n");
       record.replace(record.find("\"ID\""), 4, quoted);

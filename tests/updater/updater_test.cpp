@@ -3,7 +3,11 @@
 #include "support/fake_app.h"
 #include "updater_fixture.h"
 
+#include <csignal>
+#include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tsl::updater {
 namespace {
@@ -166,6 +170,73 @@ TEST_F(UpdaterTest, RefusesPackagesThatAreNotTheSignedRelease) {
     EXPECT_EQ(r.error(), "The update 1.6.0 has not been downloaded");
     EXPECT_FALSE(app.exit_code);
   }
+}
+
+TEST_F(UpdaterTest, AKeptPackageThatFailsItsCheckAtInstallIsRemoved) {
+  Settings s = settings();
+  fs::create_directories(s.executable.parent_path());
+  write_file(s.executable, "old");
+  auto package = make_package(m_dir.path() / "release", m_dir.path() / "mark");
+  s_server->set("/pkg/kept", {200, read_file(package), {}});
+  publish("1.6.0", s_server->url("/pkg/kept"), sign(package, *s_trusted, comment_for("1.6.0")));
+  Updater updater(m_pool, s);
+  auto offer = check(updater);
+  ASSERT_TRUE(offer && *offer);
+  auto done = download(updater, (*offer)->id);
+  ASSERT_TRUE(done) << done.error();
+  // Changed in the cache after its download.
+  const fs::path kept = s.cache_dir / "tessaline-1.6.0";
+  ASSERT_TRUE(fs::exists(kept));
+  write_file(kept, read_file(kept) + "#");
+
+  testing::FakeApp app(m_dir.path() / "data");
+  for (const std::string fault : {"The update package does not match its signature",
+                                  "The update 1.6.0 has not been downloaded"}) {
+    std::promise<Result<void>> installed;
+    updater.install((*offer)->id, app, nullptr,
+                    [&](Result<void> r) { installed.set_value(std::move(r)); });
+    auto r = installed.get_future().get();
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().starts_with(fault)) << r.error();
+    EXPECT_TRUE(fs::is_empty(s.cache_dir)) << "a package that fails its check is not kept";
+  }
+  EXPECT_EQ(read_file(s.executable), "old");
+  EXPECT_FALSE(app.exit_code);
+}
+
+// A crash leaves the partial file of its download behind: the next check removes it once the
+// process its name gives has gone, and leaves the file of a download still under way.
+TEST_F(UpdaterTest, TheNextCheckRemovesTheFilesOfDownloadsWhoseProcessHasGone) {
+  pid_t ended = ::fork();
+  if (ended == 0)
+    _exit(0);
+  ASSERT_GT(ended, 0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  // Another instance of the program, downloading now.
+  pid_t running = ::fork();
+  if (running == 0) {
+    ::pause();
+    _exit(0);
+  }
+  ASSERT_GT(running, 0);
+
+  Settings s = settings();
+  auto partial = [&](pid_t pid) { return ".tessaline-1.6.0." + std::to_string(pid) + ".1.part"; };
+  const std::set<std::string> left = {partial(running), "tessaline-1.5.9"};
+  fs::create_directories(s.cache_dir);
+  for (const auto &name : left)
+    write_file(s.cache_dir / name, "part");
+  write_file(s.cache_dir / partial(ended), "part");
+  publish("1.5.0", s_server->url("/pkg/p"), "sig");
+  Updater updater(m_pool, s);
+  auto offer = check(updater);
+  EXPECT_TRUE(offer) << offer.error(); // the child below is ended either way
+  std::set<std::string> names;
+  for (const auto &entry : fs::directory_iterator(s.cache_dir))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, left);
+  ::kill(running, SIGKILL);
+  ::waitpid(running, nullptr, 0);
 }
 
 TEST_F(UpdaterTest, ManifestFailuresRejectWithAClearText) {

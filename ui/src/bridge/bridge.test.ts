@@ -75,8 +75,8 @@ describe("bridge", () => {
     ]);
   });
 
-  it("lists the 47 command names once each", () => {
-    expect(COMMAND_NAMES).toHaveLength(47);
-    expect(new Set(COMMAND_NAMES).size).toBe(47);
+  it("lists the 49 command names once each", () => {
+    expect(COMMAND_NAMES).toHaveLength(49);
+    expect(new Set(COMMAND_NAMES).size).toBe(49);
   });
 });

@@ -46,6 +46,8 @@ export interface AppCommands {
   resize_quick_access_window: Command<{ height: number; fromAnchor: boolean }, null>;
   show_quick_access_window_command: Command<NoArgs, null>;
   hide_anchor_quick_access: Command<NoArgs, null>;
+  anchor_bar_hover: Command<{ hovered: boolean }, null>;
+  anchor_bar_hovered: Command<NoArgs, boolean>;
   update_anchor_window: Command<{ positionPercent: number; edge: string }, null>;
   update_anchor_color: Command<{ color: string }, null>;
   update_anchor_size: Command<{ width: number; height: number }, null>;
@@ -161,6 +163,8 @@ export const COMMAND_NAMES = [
   "resize_quick_access_window",
   "show_quick_access_window_command",
   "hide_anchor_quick_access",
+  "anchor_bar_hover",
+  "anchor_bar_hovered",
   "update_anchor_window",
   "update_anchor_color",
   "update_anchor_size",

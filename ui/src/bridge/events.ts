@@ -4,6 +4,8 @@ import type { TerminalOutput } from "@/types/results";
 export interface EventMap {
   "tray-quick-access-reopen": null;
   "anchor-quick-access-reopen": null;
+  /** The pointer entered (true) or left (false) the anchor bar. */
+  "anchor-bar-hover": boolean;
   "workspace-updated": undefined;
   /** The user asked to close this window; while a page listens, the close is held back. */
   "window:close-requested": null;

@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
 import { nativeDefaults } from "@/testing/preferencesFile";
-import { expectedTemplates } from "./fixtures/exampleTemplates";
-import { expectedDevWorkspace, expectedGamingWorkspace } from "./fixtures/exampleWorkspaces";
+import { expectedTemplates } from "@/testing/exampleTemplates";
+import { expectedDevWorkspace, expectedGamingWorkspace } from "@/testing/exampleWorkspaces";
 import { createPreferencesStore } from "./preferences";
 import { createTemplatesStore } from "./templates";
 import { createWorkspacesStore } from "./workspaces";

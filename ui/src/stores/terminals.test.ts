@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { TERMINAL_POSITIONS_KEY } from "@/composables/terminalGeometry";
+import { TERMINAL_POSITIONS_KEY } from "@/composables/terminal/terminalGeometry";
 import { createTerminals, FIRST_TERMINAL_Z } from "./terminals";
 
 const stored = () => JSON.parse(localStorage.getItem(TERMINAL_POSITIONS_KEY) ?? "null");

@@ -8,7 +8,7 @@ import {
   writeStoredGeometry,
   type Point,
   type Size,
-} from "@/composables/terminalGeometry";
+} from "@/composables/terminal/terminalGeometry";
 import { newId } from "./ids";
 
 export interface TerminalSession {

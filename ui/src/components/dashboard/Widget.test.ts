@@ -1,6 +1,6 @@
 import { mount, type VueWrapper } from "@vue/test-utils";
 import { afterEach, describe, expect, it } from "vitest";
-import { SHOW_HELP_TOOLTIP_KEY } from "@/components/frame/provided";
+import { SHOW_HELP_TOOLTIP_KEY } from "@/composables/frame/provided";
 import { testWidget } from "@/testing/dashboardStore";
 import { wheelEvent } from "@/testing/events";
 import type { Widget as WidgetRecord } from "@/types/records";

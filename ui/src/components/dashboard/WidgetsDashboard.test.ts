@@ -23,7 +23,7 @@ async function mountDashboard(files: Workspace[]) {
     }));
   const { default: WidgetsDashboard } = await import("./WidgetsDashboard.vue");
   // The key of this fresh module graph: a symbol from before the reset would not match.
-  const { NOTIFY_KEY } = await import("@/components/frame/provided");
+  const { NOTIFY_KEY } = await import("@/composables/frame/provided");
   const { useWorkspaces } = await import("@/stores/workspaces");
   const store = useWorkspaces();
   const notify = vi.fn();

@@ -1,13 +1,13 @@
 import { flushPromises, mount, type VueWrapper } from "@vue/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { useDialog } from "@/composables/useDialog";
+import { useDialog } from "@/composables/frame/useDialog";
 import { usePreferences } from "@/stores/preferences";
 import { useTemplates } from "@/stores/templates";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
 import { preferencesFile } from "@/testing/preferencesFile";
 import type { WidgetTemplate } from "@/types";
 import TemplatePanel from "./TemplatePanel.vue";
-import { reorderTarget } from "./useTemplateDrag";
+import { reorderTarget } from "@/composables/editor/useTemplateDrag";
 
 function template(id: string, name: string, slug = id): WidgetTemplate {
   return {

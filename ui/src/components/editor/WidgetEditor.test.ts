@@ -59,6 +59,20 @@ describe("WidgetEditor", () => {
     expect(wrapper.emitted("close")).toEqual([[]]);
   });
 
+  it("lists the installed browsers the first time the browser form shows, before any focus", async () => {
+    fake.on("get_installed_browsers", () => [
+      { name: "Firefox", path: "/usr/bin/firefox", icon: "Firefox" },
+    ]);
+    await wrapper.setProps({ isOpen: true });
+    await wrapper.findAll(".type-card")[4].trigger("click");
+    await flushPromises();
+    expect(wrapper.findAll(".browser-label + * option").map((o) => o.text())).toEqual([
+      "System Default",
+      "Custom Path...",
+      "Firefox",
+    ]);
+  });
+
   it("shows the slug field and no Save as Template in template mode", async () => {
     await wrapper.setProps({
       isOpen: true,

@@ -208,12 +208,13 @@ describe("browser form", () => {
   };
   const installed = [{ name: "Firefox", path: "/usr/bin/firefox", icon: "Firefox" as const }];
 
-  it("asks for the browser list on focus and lists the installed browsers after the two fixed ones", async () => {
+  it("asks for the browser list when shown and on focus, and lists the installed browsers after the two fixed ones", async () => {
     const wrapper = tab(browser, { installedBrowsers: installed, browsersLoading: true });
+    expect(wrapper.emitted("load-browsers")).toHaveLength(1);
     expect(wrapper.find(".spinner").exists()).toBe(true);
     const list = wrapper.find("select");
     await list.trigger("focusin");
-    expect(wrapper.emitted("load-browsers")).toHaveLength(1);
+    expect(wrapper.emitted("load-browsers")).toHaveLength(2);
     expect(list.findAll("option").map((o) => [o.text(), o.attributes("value")])).toEqual([
       ["System Default", "default"],
       ["Custom Path...", "custom"],

@@ -1,6 +1,6 @@
 import { flushPromises, mount, type VueWrapper } from "@vue/test-utils";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { useDialog } from "@/composables/useDialog";
+import { useDialog } from "@/composables/frame/useDialog";
 import { HISTORY_ENABLED_KEY, useHistory, type NewHistoryEntry } from "@/stores/history";
 import { usePreferences } from "@/stores/preferences";
 import { installFakeBridge, removeFakeBridge } from "@/testing/fakeBridge";

@@ -1,6 +1,6 @@
 import { flushPromises, mount, type VueWrapper } from "@vue/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { useWidgetExecution } from "@/composables/useWidgetExecution";
+import { useWidgetExecution } from "@/composables/execution/useWidgetExecution";
 import { useTerminals } from "@/stores/terminals";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
 import type { Widget } from "@/types/records";

@@ -1,6 +1,6 @@
 import { flushPromises, mount, type VueWrapper } from "@vue/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { TERMINAL_POSITIONS_KEY } from "@/composables/terminalGeometry";
+import { TERMINAL_POSITIONS_KEY } from "@/composables/terminal/terminalGeometry";
 import { useTerminals } from "@/stores/terminals";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
 import TerminalWindowsContainer from "./TerminalWindowsContainer.vue";

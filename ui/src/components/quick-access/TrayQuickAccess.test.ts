@@ -13,6 +13,8 @@ interface Setup {
   files?: Workspace[];
   preferences?: Record<string, unknown>;
   fromAnchor?: boolean;
+  /** Whether the native side says the pointer is over the anchor bar. */
+  overBar?: () => boolean;
   command?: (args: Record<string, unknown>) => unknown;
   /** Called as the window is shown, with the fake to deliver events from. */
   onShow?: (fake: FakeBridge) => void;
@@ -43,6 +45,7 @@ async function mountPage(s: Setup = {}) {
     .on("resize_quick_access_window", () => null)
     .on("update_anchor_size", () => null)
     .on("update_anchor_color", () => null)
+    .on("anchor_bar_hovered", () => s.overBar?.() ?? false)
     .on("open_main_window", () => null)
     .on("quit_app", () => null);
   for (const op of ["hide", "set_focus"]) fake.on(`plugin:window|${op}`, () => null);
@@ -242,6 +245,60 @@ describe("the quick-access page", () => {
       expect(hides()).toBe(fromAnchor ? 2 : 1);
       p.wrapper.unmount();
     }
+  });
+
+  it("in the anchor kind closes 300 ms after the pointer is over neither the bar nor the window", async () => {
+    let overBar = true;
+    const p = await mountPage({ files: threeListed(), fromAnchor: true, overBar: () => overBar });
+    const root = p.wrapper.find(".tray-quick-access");
+    const hides = () => p.windowOps().filter((op) => op === "hide").length - 1;
+    const bar = async (over: boolean) => {
+      overBar = over;
+      p.fake.deliver("anchor-bar-hover", over);
+      await flushPromises();
+    };
+    const hidesAfter = async (ms: number) => {
+      await vi.advanceTimersByTimeAsync(ms);
+      return hides();
+    };
+    const reopen = async () => {
+      p.fake.deliver("anchor-quick-access-reopen");
+      await flushPromises();
+    };
+
+    // Opened while resting on the bar: it stays; off the bar without ever coming in, it goes,
+    // unless the pointer is back on the bar in time.
+    expect(await hidesAfter(1000)).toBe(0);
+    await bar(false);
+    expect(await hidesAfter(299)).toBe(0);
+    await bar(true);
+    expect(await hidesAfter(1000)).toBe(0);
+    await bar(false);
+    expect(await hidesAfter(300)).toBe(1);
+
+    // From the bar into the window (the bar's leave heard after the window's enter), and back to
+    // the bar: it stays.
+    await reopen();
+    await root.trigger("mouseenter");
+    await bar(false);
+    expect(await hidesAfter(1000)).toBe(1);
+    await root.trigger("mouseleave");
+    await bar(true);
+    expect(await hidesAfter(1000)).toBe(1);
+    await bar(false);
+    expect(await hidesAfter(300)).toBe(2);
+
+    // The bar was left before the page heard of it (a first window still loading): the showing
+    // asks, and the window goes 300 ms after it showed.
+    overBar = false;
+    await reopen();
+    expect(await hidesAfter(299)).toBe(2);
+    expect(await hidesAfter(1)).toBe(3);
+
+    // Hidden, it does not go again when the pointer later passes the bar.
+    await bar(true);
+    await bar(false);
+    expect(await hidesAfter(1000)).toBe(3);
   });
 
   it("reorders by drag in edit mode and stores the order", async () => {

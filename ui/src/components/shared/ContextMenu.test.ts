@@ -3,7 +3,7 @@ import { describe, expect, it, vi } from "vitest";
 import { markRaw } from "vue";
 import { Pencil } from "lucide-vue-next";
 import ContextMenu from "./ContextMenu.vue";
-import { menuSeparator, type ContextMenuItem } from "./contextMenuItem";
+import { menuSeparator, type ContextMenuItem } from "@/composables/shared/contextMenuItem";
 
 function mountMenu(items: ContextMenuItem[]) {
   return mount(ContextMenu, { props: { items, x: 1900, y: 1070 }, attachTo: document.body });

@@ -3,7 +3,7 @@ import { describe, expect, it } from "vitest";
 import type { WidgetAppearance } from "@/types";
 import PreviewPanel from "./PreviewPanel.vue";
 import { getIconComponent } from "./iconMap";
-import { previewStyle } from "./previewStyle";
+import { previewStyle } from "@/composables/shared/previewStyle";
 
 const base: WidgetAppearance = { color: "var(--text-primary)", backgroundColor: "#112233" };
 

@@ -1,5 +1,6 @@
 // The anchor bar's pointer handling: resting on it opens the quick-access window, pressing it
-// drags it along and across the screen edges.
+// drags it along and across the screen edges. Every entry and exit is reported, for the window
+// stays while the pointer is over the bar or inside the window.
 import { onBeforeUnmount, ref } from "vue";
 import { invoke } from "@/bridge";
 import { usePreferences } from "@/stores/preferences";
@@ -40,7 +41,16 @@ export function useAnchorBar() {
     clearTimeout(cursorTimer);
   }
 
+  async function report(hovered: boolean): Promise<void> {
+    try {
+      await invoke("anchor_bar_hover", { hovered });
+    } catch (error) {
+      console.error("Failed to report the pointer on the anchor:", error);
+    }
+  }
+
   function onEnter(): void {
+    void report(true);
     if (dragging.value) return;
     cancelTimers();
     cursorTimer = setTimeout(() => (moveCursor.value = true), MOVE_CURSOR_HOVER_MS);
@@ -55,6 +65,7 @@ export function useAnchorBar() {
   }
 
   function onLeave(): void {
+    void report(false);
     cancelTimers();
     moveCursor.value = false;
   }

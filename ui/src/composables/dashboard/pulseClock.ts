@@ -5,7 +5,7 @@
 // each glow's own opacity, not into an inherited custom property, which had every widget's whole
 // style worked out anew at each step and the web process's memory grow by a gigabyte a minute.
 import { onScopeDispose, watch, type Ref } from "vue";
-import { usePageShown } from "@/composables/pageVisibility";
+import { usePageShown } from "./pageVisibility";
 
 const PULSE_PERIOD_MS = 2000;
 const PULSE_STEP_MS = 100;

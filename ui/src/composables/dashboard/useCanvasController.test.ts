@@ -5,7 +5,7 @@ import { dragEvent, keyEvent } from "@/testing/events";
 import { removeFakeBridge } from "@/testing/fakeBridge";
 import type { PageTemplate } from "@/stores/factories";
 import type { Widget } from "@/types/records";
-import { canvasHarness } from "./canvasHarness";
+import { canvasHarness } from "@/testing/canvasHarness";
 import type { MonitoringScheduler, WidgetExecution } from "./services";
 
 const template = (over: Partial<PageTemplate> = {}): PageTemplate => ({
@@ -21,6 +21,8 @@ const template = (over: Partial<PageTemplate> = {}): PageTemplate => ({
 
 const fresh = (id: string): Widget =>
   testWidget(id, { appearance: { color: "a", backgroundColor: "b" } });
+
+type Controller = Awaited<ReturnType<typeof canvasHarness>>["controller"];
 
 function rightClick(x: number, y: number): MouseEvent {
   return new MouseEvent("contextmenu", { clientX: x, clientY: y, cancelable: true, bubbles: true });
@@ -54,6 +56,22 @@ describe("dashboard canvas", () => {
     expect(descriptions()).toEqual(["Add widget", "Add widget"]);
     await controller.history.performUndo();
     expect(widgets().map((w) => w.id)).toEqual(["old", "n1"]);
+  });
+
+  it.each([
+    ["the editor", (c: Controller) => c.creation.saveFromEditor(fresh("n"))],
+    ["a picked template", (c: Controller) => c.creation.addFromTemplate(template())],
+  ])("leaves only the widget made from %s selected", async (_, create) => {
+    const { controller, widgets } = await canvasHarness(
+      [testWorkspace("a", [testWidget("a"), testWidget("b")])],
+      { edit: true },
+    );
+    controller.selectWidget("a", new MouseEvent("mousedown"));
+    controller.selectWidget("b", new MouseEvent("mousedown", { ctrlKey: true }));
+    await create(controller);
+    const made = widgets()[2].id;
+    expect(controller.selectedWidgetId.value).toBe(made);
+    expect(widgets().map((w) => w.selected ?? false)).toEqual([false, false, false]);
   });
 
   it("saves an existing widget from the editor in place, without an undo entry", async () => {

@@ -12,7 +12,7 @@ import {
   Plus,
   Trash2,
 } from "lucide-vue-next";
-import { menuSeparator, type ContextMenuItem } from "@/components/shared/contextMenuItem";
+import { menuSeparator, type ContextMenuItem } from "@/composables/shared/contextMenuItem";
 import type { Point } from "./canvasGeometry";
 
 export interface WidgetMenuActions {

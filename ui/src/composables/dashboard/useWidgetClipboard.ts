@@ -2,7 +2,7 @@
 // The system clipboard is never touched.
 import { ref, type Ref } from "vue";
 import { errorText } from "@/bridge";
-import type { Notify } from "@/components/frame/provided";
+import type { Notify } from "@/composables/frame/provided";
 import { newId } from "@/stores/ids";
 import type { WorkspacesStore } from "@/stores/workspaces";
 import type { Widget } from "@/types/records";

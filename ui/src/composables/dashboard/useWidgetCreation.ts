@@ -29,7 +29,7 @@ export function useWidgetCreation(input: WidgetCreationInput) {
 
   const workspace = () => store.activeWorkspace.value;
 
-  /** Adds on top and selects; records the addition when edit mode was on at `before`. */
+  /** Adds on top and selects it alone; records the addition when edit mode was on at `before`. */
   async function addRecorded(
     widget: Widget,
     description: string,
@@ -37,6 +37,7 @@ export function useWidgetCreation(input: WidgetCreationInput) {
   ) {
     const recording = history.isRecording() ? before : null;
     await store.addWidget(widget);
+    for (const other of workspace()?.widgets ?? []) other.selected = false;
     selectedWidgetId.value = widget.id;
     const after = recording ? history.captureCurrentState() : null;
     if (recording && after) {

@@ -3,7 +3,7 @@ import { loadedStore, testWidget, testWorkspace } from "@/testing/dashboardStore
 import { boxedElement, dragEvent } from "@/testing/events";
 import { removeFakeBridge } from "@/testing/fakeBridge";
 import type { Workspace } from "@/types/records";
-import type { Notify } from "@/composables/notify";
+import type { Notify } from "@/composables/frame/notify";
 import type { RuntimeLookup } from "./services";
 import { useWorkspaceTabs } from "./useWorkspaceTabs";
 

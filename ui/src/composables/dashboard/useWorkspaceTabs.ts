@@ -4,9 +4,9 @@
 import { computed, markRaw, reactive, ref } from "vue";
 import { Copy, Pencil, Trash2, Upload } from "lucide-vue-next";
 import { errorText } from "@/bridge";
-import { menuSeparator, type ContextMenuItem } from "@/components/shared/contextMenuItem";
-import type { Notify } from "@/composables/notify";
-import type { Dialog } from "@/composables/useDialog";
+import { menuSeparator, type ContextMenuItem } from "@/composables/shared/contextMenuItem";
+import type { Notify } from "@/composables/frame/notify";
+import type { Dialog } from "@/composables/frame/useDialog";
 import type { PageWorkspace } from "@/stores/factories";
 import type { WorkspacesStore } from "@/stores/workspaces";
 import { downloadText } from "./download";

@@ -1,7 +1,7 @@
 // How a widget shows its runs: hover text, the judged colour of a monitored widget, the spinner
 // of a long run and the bar that fills between periodic runs.
 import { onScopeDispose, ref, watch, watchEffect, type Ref } from "vue";
-import { usePageShown } from "@/composables/pageVisibility";
+import { usePageShown } from "./pageVisibility";
 import type { ThemeColors, Widget } from "@/types/records";
 import { monitorInterval } from "./monitorable";
 import type { RuntimeView } from "./services";

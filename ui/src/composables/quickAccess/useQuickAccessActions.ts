@@ -5,7 +5,7 @@ import { emit, invoke } from "@/bridge";
 import { useHistory, type HistoryStore } from "@/stores/history";
 import type { PreferencesStore } from "@/stores/preferences";
 import type { WorkspacesStore } from "@/stores/workspaces";
-import type { WidgetExecution } from "../useWidgetExecution";
+import type { WidgetExecution } from "@/composables/execution/useWidgetExecution";
 import { workspaceHolding } from "./quickAccessList";
 
 export const MENU_SIZE = { width: 200, height: 50 };

@@ -1,6 +1,7 @@
 // The quick-access window's own life: hidden until its page has sized it, shown again at every
 // reopen event, reloaded when it gains the focus and closed when it loses it (unless something
-// holds it open), and in the anchor kind closed shortly after the pointer leaves.
+// holds it open), and in the anchor kind closed shortly after the pointer is over neither the
+// anchor bar nor the window, whichever it was last over.
 import { nextTick, onBeforeUnmount, type Ref } from "vue";
 import { getCurrentWindow, invoke, listen } from "@/bridge";
 
@@ -43,6 +44,19 @@ export function useQuickAccessWindow(o: QuickAccessWindowOptions): QuickAccessWi
   const win = getCurrentWindow();
   const unlisten: (() => void)[] = [];
   let leaveTimer: ReturnType<typeof setTimeout> | undefined;
+  // The pointer as the anchor kind follows it. The window's own enter and leave tell `inside`;
+  // the anchor page's tell `overBar`, heard as events and asked for at each showing, since a
+  // window made by the bar's first request loads its page after the pointer may have left.
+  const pointer = { shown: false, inside: false, overBar: false };
+
+  function followPointer(): void {
+    clearTimeout(leaveTimer);
+    if (!o.fromAnchor || !pointer.shown || pointer.inside || pointer.overBar) return;
+    leaveTimer = setTimeout(() => {
+      // An open colour chooser takes the pointer with it; the choice must not be lost.
+      if (!o.holdsWindow()) void close();
+    }, POINTER_LEAVE_CLOSE_MS);
+  }
 
   async function sizeWindow(): Promise<void> {
     await nextTick();
@@ -52,14 +66,23 @@ export function useQuickAccessWindow(o: QuickAccessWindowOptions): QuickAccessWi
     );
   }
 
-  const present = () =>
-    guarded("Failed to show window:", async () => {
+  async function present(): Promise<void> {
+    await guarded("Failed to show window:", async () => {
       await win.show();
       await win.setFocus();
     });
+    if (!o.fromAnchor) return;
+    pointer.shown = true;
+    await guarded("Failed to ask where the pointer is:", async () => {
+      pointer.overBar = await invoke("anchor_bar_hovered");
+    });
+    followPointer();
+  }
 
   async function close(): Promise<void> {
     clearTimeout(leaveTimer);
+    // A hidden window holds no pointer, whether or not it saw it go.
+    pointer.shown = pointer.inside = false;
     o.beforeClose();
     await guarded("Failed to close window:", () => win.hide());
   }
@@ -87,6 +110,14 @@ export function useQuickAccessWindow(o: QuickAccessWindowOptions): QuickAccessWi
           await present();
         }),
       );
+      if (o.fromAnchor) {
+        unlisten.push(
+          await listen("anchor-bar-hover", (over) => {
+            pointer.overBar = over;
+            followPointer();
+          }),
+        );
+      }
     });
     await guarded("Failed to hide window:", () => win.hide());
     await o.reload();
@@ -108,13 +139,12 @@ export function useQuickAccessWindow(o: QuickAccessWindowOptions): QuickAccessWi
     sizeWindow,
     close,
     pointerLeft() {
-      if (!o.fromAnchor) return;
-      clearTimeout(leaveTimer);
-      leaveTimer = setTimeout(() => {
-        // An open colour chooser takes the pointer with it; the choice must not be lost.
-        if (!o.holdsWindow()) void close();
-      }, POINTER_LEAVE_CLOSE_MS);
+      pointer.inside = false;
+      followPointer();
     },
-    pointerEntered: () => clearTimeout(leaveTimer),
+    pointerEntered() {
+      pointer.inside = true;
+      followPointer();
+    },
   };
 }

@@ -29,7 +29,8 @@ describe("anchor page", () => {
       }))
       .on("save_preferences", () => null)
       .on("update_anchor_window", () => null)
-      .on("show_quick_access_window_command", () => null);
+      .on("show_quick_access_window_command", () => null)
+      .on("anchor_bar_hover", () => null);
   });
   afterEach(() => {
     removeFakeBridge();
@@ -60,7 +61,7 @@ describe("anchor page", () => {
     wrapper.unmount();
   });
 
-  it("opens quick access after 300 ms of rest, never when left or pressed before", async () => {
+  it("opens quick access after 300 ms of rest, never when left or pressed before, and tells every entry and exit", async () => {
     const { wrapper, bar } = await mountPage();
     await bar.trigger("mouseenter");
     await vi.advanceTimersByTimeAsync(299);
@@ -78,6 +79,14 @@ describe("anchor page", () => {
     expect(fake.callsOf("show_quick_access_window_command")).toHaveLength(1);
     await vi.advanceTimersByTimeAsync(700);
     expect(bar.classes()).toContain("cursor-move");
+    await bar.trigger("mouseleave");
+    expect(fake.callsOf("anchor_bar_hover").map((a) => a.hovered)).toEqual([
+      true,
+      false,
+      true,
+      true,
+      false,
+    ]);
     wrapper.unmount();
   });
 

@@ -8,9 +8,9 @@ import {
   type CloseHelpTooltip,
   type Notify,
   type ShowHelpTooltip,
-} from "@/components/frame/provided";
-import { findHelpTooltip } from "@/composables/helpCatalogue";
-import { useHelpTooltips } from "@/composables/useHelpTooltips";
+} from "@/composables/frame/provided";
+import { findHelpTooltip } from "@/composables/frame/helpCatalogue";
+import { useHelpTooltips } from "@/composables/frame/useHelpTooltips";
 import { usePreferences } from "@/stores/preferences";
 import { ACTIVE_THEME_TOKENS_KEY } from "@/stores/themes";
 import { testWidget, testWorkspace } from "@/testing/dashboardStore";
@@ -180,7 +180,7 @@ describe("main page frame", () => {
     await vi.advanceTimersByTimeAsync(1000);
     await vi.advanceTimersByTimeAsync(20);
     expect(document.body.textContent).toContain("Edit / Run Mode");
-    const { useHelpTooltips } = await import("@/composables/useHelpTooltips");
+    const { useHelpTooltips } = await import("@/composables/frame/useHelpTooltips");
     expect(useHelpTooltips().targetElement.value).toBe(
       document.querySelector(".mode-toggle-container"),
     );

@@ -7,7 +7,7 @@ import FormSection from "./FormSection.vue";
 import FormSelect from "./FormSelect.vue";
 import FormTextarea from "./FormTextarea.vue";
 import SegmentedControl from "./SegmentedControl.vue";
-import { pickerValue } from "./pickerValue";
+import { pickerValue } from "@/composables/editor/pickerValue";
 
 describe("form controls", () => {
   it("FormInput reports the text as typed, number fields too, and passes its limits on", async () => {

@@ -1,8 +1,8 @@
 // The functions the main window's frame provides to every component below it. A component may
 // sit outside the frame (the quick-access pages have none), so inject them with a null default.
 import type { InjectionKey } from "vue";
-import type { HelpTooltips } from "@/composables/useHelpTooltips";
-import type { NotificationInput } from "@/composables/useNotifications";
+import type { HelpTooltips } from "./useHelpTooltips";
+import type { NotificationInput } from "./useNotifications";
 
 /** Shows a toast; does nothing while the toast list is not mounted yet. */
 export type Notify = (notification: NotificationInput) => void;

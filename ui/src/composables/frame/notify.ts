@@ -1,6 +1,6 @@
 // The frame's notice service as composables reach it; pages without a frame have none.
 import { getCurrentInstance, inject } from "vue";
-import { NOTIFY_KEY, type Notify } from "@/components/frame/provided";
+import { NOTIFY_KEY, type Notify } from "./provided";
 
 export type { Notify };
 

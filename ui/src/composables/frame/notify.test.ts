@@ -1,7 +1,7 @@
 import { mount } from "@vue/test-utils";
 import { describe, expect, it, vi } from "vitest";
 import { defineComponent, h } from "vue";
-import { NOTIFY_KEY } from "@/components/frame/provided";
+import { NOTIFY_KEY } from "./provided";
 import { injectNotify, type Notify } from "./notify";
 
 describe("injectNotify", () => {

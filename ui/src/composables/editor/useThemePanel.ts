@@ -1,7 +1,7 @@
 // The theme panel's search, its list actions and the working copy of the theme being edited.
 import { computed, ref } from "vue";
 import { errorText } from "@/bridge";
-import { useDialog, type Dialog } from "@/composables/useDialog";
+import { useDialog, type Dialog } from "@/composables/frame/useDialog";
 import {
   createCustomTheme,
   createLightTheme,

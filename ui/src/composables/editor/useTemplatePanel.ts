@@ -1,6 +1,6 @@
 // The template panel's list actions: duplicate and delete, each reported when it fails.
 import { errorText } from "@/bridge";
-import { useDialog, type Dialog } from "@/composables/useDialog";
+import { useDialog, type Dialog } from "@/composables/frame/useDialog";
 import type { PageTemplate } from "@/stores/factories";
 import { useTemplates, type TemplatesStore } from "@/stores/templates";
 

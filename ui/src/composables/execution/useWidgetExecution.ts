@@ -11,7 +11,7 @@ import { limitLines } from "./outputLimit";
 import { formatCommandResult } from "./resultSummaries";
 import { validateResult } from "./resultValidation";
 import { runInTerminal } from "./terminalRun";
-import { isMonitorable } from "./dashboard/monitorable";
+import { isMonitorable } from "@/composables/dashboard/monitorable";
 import type { WorkspaceRef } from "./useMonitoring";
 
 export const IDLE_AFTER_MS = 3000;

@@ -5,7 +5,7 @@ import { createHistoryStore, HISTORY_ENABLED_KEY, HISTORY_KEY } from "@/stores/h
 import { createWidgetRuntime } from "@/stores/widgetRuntime";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
 import type { CommandAction, Widget } from "@/types/records";
-import { createBrowsers } from "./useBrowsers";
+import { createBrowsers } from "@/composables/shared/useBrowsers";
 import { useWidgetExecution } from "./useWidgetExecution";
 
 const T0 = Date.parse("2026-06-02T08:00:00.000Z");

@@ -9,7 +9,7 @@ import type {
   WidgetAction,
 } from "@/types/records";
 import type { CommandResult, MonitorResult } from "@/types/results";
-import { useBrowsers, type Browsers } from "./useBrowsers";
+import { useBrowsers, type Browsers } from "@/composables/shared/useBrowsers";
 import type { CommandAnswer } from "./resultSummaries";
 
 export const COMMAND_TIMEOUT_SECONDS = 60;

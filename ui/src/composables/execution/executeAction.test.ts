@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
 import type { WidgetAction } from "@/types/records";
 import { executeAction } from "./executeAction";
-import { createBrowsers } from "./useBrowsers";
+import { createBrowsers } from "@/composables/shared/useBrowsers";
 
 const commandResult = { success: true, stdout: "hi\r\n", stderr: "", exitCode: 0, error: null };
 const monitorResult = { success: false, statusCode: 503, latencyMs: 12, error: null };

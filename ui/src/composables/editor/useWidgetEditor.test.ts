@@ -1,7 +1,8 @@
 import { flushPromises } from "@vue/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { nextTick, reactive, ref } from "vue";
-import type { NotificationInput } from "@/composables/useNotifications";
+import { nextTick, reactive } from "vue";
+import { createBrowsers } from "@/composables/shared/useBrowsers";
+import type { NotificationInput } from "@/composables/frame/useNotifications";
 import type { PageTemplate } from "@/stores/factories";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
 import type { CommandAction, InstalledBrowser, Widget, WidgetAction } from "@/types";
@@ -52,7 +53,7 @@ function harness() {
   const answers: (string | null)[] = [];
   const prompts: [string, string | undefined][] = [];
   const notices: NotificationInput[] = [];
-  const source = { browsers: ref<InstalledBrowser[]>([]), loadBrowsers: vi.fn(async () => {}) };
+  const source = createBrowsers();
   const services = {
     dialog: {
       showPrompt: vi.fn(async (message: string, defaultValue?: string) => {
@@ -287,15 +288,22 @@ describe("widget editor", () => {
     expect(console.error).toHaveBeenCalledWith("Failed to validate command:", expect.anything());
   });
 
-  it("fetches the browser list until it holds browsers, then never again", async () => {
+  it("follows the page's browser list, also when a load under way elsewhere fills it", async () => {
+    let answer!: (list: InstalledBrowser[]) => void;
+    fake.on("get_installed_browsers", () => new Promise((r) => (answer = r)));
     const { editor, source } = harness();
+    const elsewhere = source.loadBrowsers();
+    await vi.waitFor(() => expect(answer).toBeDefined());
+    // The page's list is loading: the editor's call returns at once and shows the spinner.
     await editor.loadBrowsers();
-    expect(editor.browsersLoading.value).toBe(false);
-    source.browsers.value = [{ name: "Firefox", path: "/usr/bin/firefox", icon: "Firefox" }];
-    await editor.loadBrowsers();
-    await editor.loadBrowsers();
-    expect(source.loadBrowsers).toHaveBeenCalledTimes(2);
+    expect(editor.browsersLoading.value).toBe(true);
+    answer([{ name: "Firefox", path: "/usr/bin/firefox", icon: "Firefox" }]);
+    await elsewhere;
     expect(editor.browsers.value.map((b) => b.name)).toEqual(["Firefox"]);
+    expect(editor.browsersLoading.value).toBe(false);
+    // Once it holds browsers the editor never asks again.
+    await editor.loadBrowsers();
+    expect(fake.callsOf("get_installed_browsers")).toHaveLength(1);
   });
 
   it("puts a browsed path into the file action and its starting value; a cancel changes nothing", async () => {

@@ -2,12 +2,12 @@
 // the window's (0, 40), for the canvas's tests.
 import { ref } from "vue";
 import { vi } from "vitest";
-import { boxedElement } from "@/testing/events";
-import { loadedStore } from "@/testing/dashboardStore";
+import { boxedElement } from "./events";
+import { loadedStore } from "./dashboardStore";
 import type { Workspace } from "@/types/records";
-import type { DashboardServices } from "./services";
-import { useCanvasController } from "./useCanvasController";
-import { createUndoRedo } from "./useUndoRedo";
+import type { DashboardServices } from "@/composables/dashboard/services";
+import { useCanvasController } from "@/composables/dashboard/useCanvasController";
+import { createUndoRedo } from "@/composables/dashboard/useUndoRedo";
 
 export async function canvasHarness(
   files: Workspace[],

@@ -5,7 +5,7 @@ import { createHistoryStore, HISTORY_ENABLED_KEY } from "@/stores/history";
 import { createWidgetRuntime } from "@/stores/widgetRuntime";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
 import type { Widget, WidgetAction } from "@/types/records";
-import { createBrowsers } from "./useBrowsers";
+import { createBrowsers } from "@/composables/shared/useBrowsers";
 import { useWidgetExecution, type Prompt } from "./useWidgetExecution";
 
 const T0 = Date.parse("2026-06-01T08:00:00.000Z");

@@ -2,9 +2,9 @@
 // pickers it calls, and what it hands back on saving.
 import { computed, ref, watch } from "vue";
 import { errorText, invoke } from "@/bridge";
-import type { Dialog } from "@/composables/useDialog";
-import { findHelpTooltip, type HelpTooltipEntry } from "@/composables/helpCatalogue";
-import type { NotificationInput } from "@/composables/useNotifications";
+import type { Dialog } from "@/composables/frame/useDialog";
+import { findHelpTooltip, type HelpTooltipEntry } from "@/composables/frame/helpCatalogue";
+import type { NotificationInput } from "@/composables/frame/useNotifications";
 import {
   applyWidgetToTemplate,
   slugify,
@@ -14,14 +14,13 @@ import {
 } from "@/stores/factories";
 import type { TemplatesStore } from "@/stores/templates";
 import type {
-  InstalledBrowser,
   SecurityWarning,
   Widget,
   WidgetAction,
   WidgetActionType,
   WidgetAppearance,
 } from "@/types";
-import type { Browsers } from "@/composables/useBrowsers";
+import type { Browsers } from "@/composables/shared/useBrowsers";
 import { actionTypeLabel } from "./actionTypes";
 import { widgetFilledIn } from "./saveFillIns";
 import {
@@ -48,7 +47,7 @@ export interface WidgetEditorOutputs {
 export interface WidgetEditorServices {
   dialog: Pick<Dialog, "showPrompt">;
   templates: Pick<TemplatesStore, "saveTemplate">;
-  browsers: Pick<Browsers, "browsers" | "loadBrowsers">;
+  browsers: Pick<Browsers, "browsers" | "isLoading" | "loadBrowsers">;
   notify?: (notification: NotificationInput) => void;
   showHelpTooltip?: (entry: HelpTooltipEntry) => void;
   closeHelpTooltip?: () => void;
@@ -81,8 +80,9 @@ export function useWidgetEditor(
   const slug = ref("");
   const isExpanded = ref(true);
   const warnings = ref<SecurityWarning[]>([]);
-  const browsers = ref<InstalledBrowser[]>([]);
-  const browsersLoading = ref(false);
+  // The page's own list, not a copy: a load that another caller started fills it too.
+  const browsers = computed(() => services.browsers.browsers.value);
+  const browsersLoading = computed(() => services.browsers.isLoading.value);
 
   const action = computed<WidgetAction>(() => edited.value.action ?? { type: "none" });
   const isTemplateMode = computed(() => inputs.editMode === "template");
@@ -204,16 +204,7 @@ export function useWidgetEditor(
   }
 
   async function loadBrowsers(): Promise<void> {
-    if (browsers.value.length > 0 || browsersLoading.value) return;
-    browsersLoading.value = true;
-    try {
-      await services.browsers.loadBrowsers();
-      browsers.value = [...services.browsers.browsers.value];
-    } catch (error) {
-      console.error("Error loading browsers:", error);
-    } finally {
-      browsersLoading.value = false;
-    }
+    if (browsers.value.length === 0) await services.browsers.loadBrowsers();
   }
 
   async function browseFile(): Promise<void> {

@@ -6,8 +6,8 @@ import { usePreferences } from "@/stores/preferences";
 import { useStats } from "@/stores/stats";
 import { useTerminals } from "@/stores/terminals";
 import { useWidgetRuntime, type WidgetRuntime } from "@/stores/widgetRuntime";
-import { injectNotify, type Notify } from "./notify";
-import { useBrowsers, type Browsers } from "./useBrowsers";
+import { injectNotify, type Notify } from "@/composables/frame/notify";
+import { useBrowsers, type Browsers } from "@/composables/shared/useBrowsers";
 
 /** The in-app terminal windows as widget execution uses them. */
 export interface TerminalWindows {
