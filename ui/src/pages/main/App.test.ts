@@ -149,6 +149,17 @@ describe("main page frame", () => {
     wrapper.unmount();
   });
 
+  /** The page mounted with the start-up's last load held until `endStartUp`, once its widgets
+   * are in. */
+  async function mountUntilTheStartUpsEnd() {
+    let answer: () => void = () => {};
+    const fake = window.__TESSALINE__ as FakeBridge;
+    const stats = fake.handlers.get("load_stats")!;
+    fake.on("load_stats", () => new Promise((resolve) => (answer = () => resolve(stats({})))));
+    const wrapper = await mountApp();
+    return { fake, wrapper, endStartUp: () => answer() };
+  }
+
   // The start-up's last loads are held; the frame shows with its widgets, and with the theme's
   // colours: those remembered from the last start, or else once the start-up has applied them.
   it.each([
@@ -160,18 +171,26 @@ describe("main page frame", () => {
     },
   ])("keeps the frame unseen while it starts, $when", async ({ remembered, shownBeforeTheEnd }) => {
     if (remembered) localStorage.setItem(ACTIVE_THEME_TOKENS_KEY, '[["--bg-primary", "#1a0f0a"]]');
-    let answer: () => void = () => {};
-    const fake = window.__TESSALINE__ as FakeBridge;
-    const stats = fake.handlers.get("load_stats")!;
-    fake.on("load_stats", () => new Promise((resolve) => (answer = () => resolve(stats({})))));
-    const { default: App } = await import("./App.vue");
-    const wrapper = mount(App, { attachTo: document.body });
-    await vi.waitFor(() => expect(wrapper.find(".widget").exists()).toBe(true));
+    const { wrapper, endStartUp } = await mountUntilTheStartUpsEnd();
     // The page's sheet leaves a starting frame undrawn.
     const starting = () => wrapper.find(".app-container").classes("starting");
     expect(starting()).toBe(!shownBeforeTheEnd);
-    answer();
+    endStartUp();
     await vi.waitFor(() => expect(starting()).toBe(false));
+    wrapper.unmount();
+  });
+
+  // Closed at start, the settings dialog and the canvas's panels are set up once the start-up is
+  // over, so the widgets wait for neither: the dialog's questions to the native side come after.
+  it("sets up the closed settings dialog and panels once the start-up is over", async () => {
+    const { fake, wrapper, endStartUp } = await mountUntilTheStartUpsEnd();
+    const setUp = () => ({
+      dialog: fake.callsOf("plugin:app|version").length,
+      panel: wrapper.find(".template-overlay").exists(),
+    });
+    expect(setUp()).toEqual({ dialog: 0, panel: false });
+    endStartUp();
+    await vi.waitFor(() => expect(setUp()).toEqual({ dialog: 1, panel: true }));
     wrapper.unmount();
   });
 
@@ -202,8 +221,8 @@ describe("main page frame", () => {
       .on("plugin:updater|download", () => null);
     const wrapper = await mountApp();
     await wrapper.find(".settings-button").trigger("click");
-    await flushPromises();
-    expect(document.body.querySelector(".settings-dialog")).not.toBeNull();
+    // The dialog's code loads once the start-up is over, so it may come a moment later.
+    await vi.waitFor(() => expect(document.body.querySelector(".settings-dialog")).not.toBeNull());
 
     await vi.advanceTimersByTimeAsync(20000);
     await flushPromises();
