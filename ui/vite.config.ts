@@ -2,6 +2,7 @@ import { resolve } from "node:path";
 import vue from "@vitejs/plugin-vue";
 import { defineConfig } from "vitest/config";
 import { linkLastSheets } from "./linkLastSheets";
+import { themeBackgrounds } from "./themeBackgrounds";
 
 const root = import.meta.dirname;
 
@@ -14,6 +15,7 @@ export default defineConfig({
       "anchor-quick-access.html": ["src/styles/tray.css", "src/styles/global.css"],
       "anchor.html": ["src/styles/global.css"],
     }),
+    themeBackgrounds(),
   ],
   resolve: {
     alias: { "@": resolve(root, "src") },

@@ -57,13 +57,18 @@ void start_js(WebKitWebView *view, const std::string &body, Answer &out) {
       &out);
 }
 
-// The page's own clock when two more animation frames have passed, so what it showed is painted.
-const std::string two_frames_then_time =
-    "await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));"
-    "return String(performance.timeOrigin + performance.now());";
+// The page's clock, in ms since 1970.
+const std::string now = "(performance.timeOrigin + performance.now())";
+// Two animation frames, so what the page showed before has been painted.
+const std::string two_frames =
+    "await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));";
 
-int64_t page_time_ns(const Answer &answer) {
-  return answer.text.empty() ? 0 : int64_t(std::stod(answer.text) * 1e6);
+std::vector<int64_t> page_times_ns(const std::string &text) {
+  std::vector<int64_t> out;
+  std::istringstream in(text);
+  for (double ms; in >> ms;)
+    out.push_back(int64_t(ms * 1e6));
+  return out;
 }
 
 } // namespace
@@ -111,27 +116,34 @@ bool watch_start_up(GtkWidget *window, WebKitWebView *view, int count, StartUp &
                          return FALSE;
                        }),
                        &watch);
-  // The boxes are looked for from the moment the document exists; each change of the tree is
-  // checked, so the time does not depend on how often the page is polled.
+  // The boxes are counted from the moment the document exists, at each change of the tree, so the
+  // time does not depend on how often the page is polled; once they are all there, each animation
+  // frame looks whether they are shown. That frame paints them; the next one comes after it.
   auto loading = g_signal_connect(
       view, "load-changed", G_CALLBACK(+[](WebKitWebView *v, WebKitLoadEvent e, gpointer p) {
         auto *w = static_cast<Watch *>(p);
         if (e == WEBKIT_LOAD_COMMITTED)
           start_js(v,
-                   "const present = () => document.querySelectorAll('" + std::string(box_selector) +
-                       "').length >= " + std::to_string(w->count) +
-                       ";"
-                       "await new Promise((resolve) => {"
-                       "  if (present()) return resolve();"
-                       "  const seen = new MutationObserver(() => {"
-                       "    if (present()) { seen.disconnect(); resolve(); }"
-                       "  });"
-                       "  seen.observe(document, { childList: true, subtree: true });"
-                       "});" +
-                       two_frames_then_time,
+                   "const all = () => document.querySelectorAll('" + std::string(box_selector) +
+                       "');"
+                       "const count = " +
+                       std::to_string(w->count) + R"JS(;
+                       await new Promise((resolve) => {
+                         if (all().length >= count) return resolve();
+                         const seen = new MutationObserver(() => {
+                           if (all().length >= count) { seen.disconnect(); resolve(); }
+                         });
+                         seen.observe(document, { childList: true, subtree: true });
+                       });
+                       const frame = () => new Promise((r) => requestAnimationFrame(r));
+                       const shown = () => [...all()].slice(-1)[0].checkVisibility(
+                         { opacityProperty: true, visibilityProperty: true });
+                       do await frame(); while (!shown());
+                       const at = )JS" +
+                       now + ";await frame(); return at + ' ' + " + now + ";",
                    w->painted);
         else if (e == WEBKIT_LOAD_FINISHED)
-          start_js(v, two_frames_then_time, w->first_frame);
+          start_js(v, two_frames + "return String(" + now + ");", w->first_frame);
       }),
       &watch);
   auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
@@ -143,14 +155,24 @@ bool watch_start_up(GtkWidget *window, WebKitWebView *view, int count, StartUp &
   // An answer still on its way would land in this frame: wait for it.
   iterate_until(watch.first_frame.done, 60000);
   iterate_until(watch.painted.done, 60000);
-  out = {watch.viewable, page_time_ns(watch.first_frame), page_time_ns(watch.painted)};
-  return out.viewable && out.first_frame && out.painted;
+  auto first = page_times_ns(watch.first_frame.text);
+  auto painted = page_times_ns(watch.painted.text);
+  auto loaded =
+      page_times_ns(run_js(view, "const n = performance.getEntriesByType('navigation')[0]; return "
+                                 "[n.responseEnd, n.domContentLoadedEventStart].map(t => "
+                                 "performance.timeOrigin + t).join(' ');"));
+  if (!watch.viewable || first.size() != 1 || painted.size() != 2 || loaded.size() != 2)
+    return false;
+  out = {watch.viewable, loaded[0], loaded[1], first[0], painted[0], painted[1]};
+  return true;
 }
 
-void print_start_up(const StartUp &times) {
-  std::printf("viewable_ns=%lld\nfirst_frame_ns=%lld\npainted_ns=%lld\n",
-              static_cast<long long>(times.viewable), static_cast<long long>(times.first_frame),
-              static_cast<long long>(times.painted));
+void print_start_up(const StartUp &t) {
+  const std::pair<const char *, int64_t> lines[] = {
+      {"viewable", t.viewable},       {"page", t.page},       {"scripts", t.scripts},
+      {"first_frame", t.first_frame}, {"present", t.present}, {"painted", t.painted}};
+  for (auto [name, ns] : lines)
+    std::printf("%s_ns=%lld\n", name, static_cast<long long>(ns));
 }
 
 long pss_tree_kib() {

@@ -33,15 +33,17 @@ constexpr const char *box_background = "#336699", *box_text = "#ffffff";
 constexpr const char *box_selector = ".dashboard-container .widget";
 
 // When a start-up reached each stage, CLOCK_REALTIME in nanoseconds: the window mapped (viewable),
-// the first frame (the page loaded, then two animation frames) and the boxes painted (`count`
-// elements matching box_selector, then two animation frames; times taken in the page).
+// the page's document received, its scripts run (DOMContentLoaded), the first frame (the page
+// loaded, then two animation frames), and the boxes: `count` elements matching box_selector
+// present and shown in an animation frame, then painted (the next animation frame). The page's
+// times are its own clock's.
 struct StartUp {
-  int64_t viewable = 0, first_frame = 0, painted = 0;
+  int64_t viewable = 0, page = 0, scripts = 0, first_frame = 0, present = 0, painted = 0;
 };
 // Iterates the main loop from the window's creation until every stage is reached (false when one
 // is not within a minute). Call it before the loop has run since the window was shown.
 bool watch_start_up(GtkWidget *window, WebKitWebView *view, int count, StartUp &out);
-// The lines "viewable_ns=", "first_frame_ns=", "painted_ns=" of a start-up.
+// The lines "<stage>_ns=<time>" of a start-up, in the order above.
 void print_start_up(const StartUp &times);
 
 } // namespace bench

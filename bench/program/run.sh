@@ -2,10 +2,11 @@
 # bench/program/run.sh [rounds] [cpus]: start-up of Tessaline beside the bare GTK + WebKitGTK
 # program showing the same boxes, for a seeded workspace of 20 and of 500 widgets: launch to the
 # window viewable, to the first frame and to the widgets painted, and the memory (PSS with the web
-# processes) 5 s later; then the greet round trip. Every round runs both programs for both sizes,
-# one after the other (their order alternating), pinned to the same CPUs (default 0-3), each in a
-# fresh home; the ratios are taken within a round, then the median (and the range) over the rounds
-# (default 7). Runs under tools/gui-run.sh.
+# processes) 5 s later, with the stages the time went to; then the greet round trip. Every round
+# runs both programs for both sizes, one after the other (their order alternating), pinned to the
+# same CPUs (default 0-3), each in a copy of a home it has started in once; the ratios are taken
+# within a round, then the median (and the range) over the rounds (default 7). Runs under
+# tools/gui-run.sh.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 if [ -z "${DISPLAY:-}" ]; then exec tools/gui-run.sh "$0" "$@"; fi
@@ -13,28 +14,47 @@ rounds=${1:-7}
 cpus=${2:-0-3}
 bin=build/bench/program
 out=$(mktemp -d)
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
-# One start of <program> with <boxes>: the line "viewable_ms first_ms painted_ms pss_kib greet
-# mean" into the file of its kind and size.
+# Runs <program> <boxes> in the home <home>; its output.
+start_in() { # <home> <program> <boxes>
+  HOME=$1 XDG_DATA_HOME=$1/data XDG_CONFIG_HOME=$1/config XDG_CACHE_HOME=$1/cache \
+    taskset -c "$cpus" "$2" "$3" 2>/dev/null
+}
+
+# Each start is a second one: its home is a copy of one the program has started in once, so the
+# browser storage and the window state are there as a user has them.
+prepare() { # <kind> <program> <boxes>
+  mkdir -p "$out/home-$1-$3"
+  start_in "$out/home-$1-$3" "$2" "$3" >/dev/null
+}
+
+# One start of <program> with <boxes>: the line "viewable page scripts first present painted
+# (ms after launch) pss_kib greet mean" into the file of its kind and size.
 measure() { # <kind> <program> <boxes>
-  local home start text
+  local home start text line stage ns
   home=$(mktemp -d)
+  cp -a "$out/home-$1-$3/." "$home"
   start=$(date +%s%N)
-  text=$(HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config \
-    XDG_CACHE_HOME=$home/cache taskset -c "$cpus" "$2" "$3" 2>/dev/null)
+  text=$(start_in "$home" "$2" "$3")
   rm -rf "$home"
   field() { sed -n "s/^$1=//p" <<<"$text"; }
-  local viewable first painted
-  viewable=$(field viewable_ns) first=$(field first_frame_ns) painted=$(field painted_ns)
-  if [ -z "$painted" ]; then
+  if [ -z "$(field painted_ns)" ]; then
     echo "$1 with $3 boxes did not paint them" >&2
     return 1
   fi
-  echo "$(((viewable - start) / 1000000)) $(((first - start) / 1000000))" \
-    "$(((painted - start) / 1000000)) $(field pss_kib) $(field greet_median_ms)" \
-    "$(field greet_mean_ms)" >>"$out/$1-$3"
+  line=""
+  for stage in viewable page scripts first_frame present painted; do
+    ns=$(field "${stage}_ns")
+    line+="$(((ns - start) / 1000000)) "
+  done
+  echo "$line$(field pss_kib) $(field greet_median_ms) $(field greet_mean_ms)" >>"$out/$1-$3"
 }
 
+for boxes in 20 500; do
+  prepare bare "$bin/minimal_webview" "$boxes"
+  prepare tessaline "$bin/program_bench" "$boxes"
+done
 for round in $(seq "$rounds"); do
   for boxes in 20 500; do
     if ((round % 2)); then
@@ -56,22 +76,35 @@ column_of() { cut -d' ' -f"$2" "$out/$1"; }
 ratios() { paste -d' ' <(column_of "tessaline-$1" "$2") <(column_of "bare-$1" "$2") |
   awk '{printf "%.2f\n", $1 / $2}'; }
 
-echo "rounds: $rounds on CPUs $cpus; medians [min-max]; ratio = Tessaline / bare, per round"
+echo "rounds: $rounds on CPUs $cpus (load average $load_before before, $(cut -d' ' -f1-3 \
+  /proc/loadavg) after); medians [min-max]; ratio = Tessaline / bare, per round"
 for boxes in 20 500; do
   echo "$boxes widgets:"
-  col=1
-  for name in "launch to window viewable (ms)" "launch to first frame (ms)" \
-    "launch to widgets painted (ms)" "PSS 5 s after (KiB)"; do
-    printf '  %-32s tessaline %s, bare %s, ratio %s\n' "$name" \
-      "$(column_of "tessaline-$boxes" $col | spread)" "$(column_of "bare-$boxes" $col | spread)" \
-      "$(ratios "$boxes" $col | spread)"
-    col=$((col + 1))
+  for measure in "launch to window viewable (ms):1" "launch to first frame (ms):4" \
+    "launch to widgets painted (ms):6" "PSS 5 s after (KiB):7"; do
+    col=${measure##*:}
+    printf '  %-32s tessaline %s, bare %s, ratio %s\n' "${measure%:*}" \
+      "$(column_of "tessaline-$boxes" "$col" | spread)" \
+      "$(column_of "bare-$boxes" "$col" | spread)" "$(ratios "$boxes" "$col" | spread)"
   done
-  printf '  %-32s tessaline %s\n' "first frame to painted (ms)" \
-    "$(paste -d' ' <(column_of "tessaline-$boxes" 2) <(column_of "tessaline-$boxes" 3) |
-      awk '{print $2 - $1}' | spread)"
+  # Where the time went: each stage from the one before, medians.
+  for kind in tessaline bare; do
+    printf '  %-9s stages (ms):' "$kind"
+    from=""
+    for stage in "viewable:1" "document:2" "scripts run:3" "widgets present:5" "painted:6"; do
+      col=${stage##*:}
+      if [ -z "$from" ]; then
+        printf ' launch to %s %s' "${stage%:*}" "$(column_of "$kind-$boxes" "$col" | spread)"
+      else
+        printf ', %s %s' "${stage%:*}" "$(paste -d' ' <(column_of "$kind-$boxes" "$from") \
+          <(column_of "$kind-$boxes" "$col") | awk '{print $2 - $1}' | spread)"
+      fi
+      from=$col
+    done
+    echo
+  done
 done
 # The page's clock steps by 1 ms, so a median of 0 means under 1 ms; the mean is exact.
-echo "greet round trip over 1000 calls (20 widgets): median $(column_of tessaline-20 5 | spread) ms" \
-  "(page clock steps 1 ms), mean $(column_of tessaline-20 6 | spread) ms"
+echo "greet round trip over 1000 calls (20 widgets): median $(column_of tessaline-20 8 | spread) ms" \
+  "(page clock steps 1 ms), mean $(column_of tessaline-20 9 | spread) ms"
 rm -rf "$out"

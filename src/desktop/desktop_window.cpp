@@ -103,6 +103,24 @@ void DesktopWindow::load_page(const std::string &page) {
   webkit_web_view_load_uri(m_view, ("tessaline://localhost/" + page).c_str());
 }
 
+void DesktopWindow::set_background(const std::string &colour) {
+  GdkRGBA rgba;
+  if (!gdk_rgba_parse(&rgba, colour.c_str()))
+    return;
+  rgba.alpha = 1;
+  webkit_web_view_set_background_color(m_view, &rgba);
+  // Until the web process has drawn, the window's own background shows.
+  char *css_colour = gdk_rgba_to_string(&rgba);
+  std::string css = std::string("window { background-color: ") + css_colour + "; }";
+  g_free(css_colour);
+  GtkCssProvider *provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(m_window)),
+                                 GTK_STYLE_PROVIDER(provider),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);
+}
+
 gboolean DesktopWindow::delete_event(GtkWidget *, GdkEvent *, gpointer self) {
   auto *w = static_cast<DesktopWindow *>(self);
   return w->on_close_request && w->on_close_request();

@@ -2,11 +2,14 @@
 
 #include "anchor/anchor_window.h"
 #include "core/log.h"
+#include "desktop/embedded_pages.h"
 #include "desktop/invoke_key.h"
 #include "desktop/services/services.h"
 #include "desktop/tray_icon.h"
 #include "platform/process.h"
 #include "program/command_table.h"
+#include "storage/theme_files.h"
+#include "json/reader.h"
 
 #include <glib-unix.h>
 #include <pthread.h>
@@ -32,6 +35,54 @@ Result<void> autostart_hides_main(Application &app) {
     (void)main->set_skip_taskbar(true);
     (void)main->hide();
   }
+  return {};
+}
+
+// The pages' list of the built-in themes' backgrounds: [[id, colour], ...] in list order.
+std::vector<std::pair<std::string, std::string>> built_in_backgrounds() {
+  std::vector<std::pair<std::string, std::string>> out;
+  const desktop::EmbeddedFile *file = desktop::look_up("/theme-backgrounds.json");
+  if (!file)
+    return out;
+  auto list = json::parse(desktop::decompress(*file), json::Mode::Arguments);
+  if (!list || !list->is_array())
+    return out;
+  for (const auto &entry : list->as_array()) {
+    if (!entry.is_array() || entry.as_array().size() != 2 || !entry.as_array()[0].is_string() ||
+        !entry.as_array()[1].is_string())
+      return {};
+    out.emplace_back(entry.as_array()[0].as_string(), entry.as_array()[1].as_string());
+  }
+  return out;
+}
+
+// The background colour the main page paints first, its active theme's: among the built-in
+// themes as the pages' build lists them, else among the stored ones; the first built-in one, on
+// which the page falls back, when the id is unknown. None when it cannot be told.
+std::optional<std::string> main_page_background(const App &app) {
+  auto id = storage::read_active_theme_id(app);
+  if (!id)
+    return std::nullopt;
+  // The page looks among the built-in themes first, then among the stored ones.
+  auto built_in = built_in_backgrounds();
+  for (const auto &[theme, colour] : built_in)
+    if (theme == *id)
+      return colour;
+  if (auto stored = storage::read_stored_themes(app))
+    for (const auto &theme : *stored)
+      if (theme.id == *id)
+        return theme.colors.bgPrimary;
+  if (built_in.empty())
+    return std::nullopt;
+  return built_in.front().second;
+}
+
+// The main window shows its page's first colour before the page has drawn, not white; a colour
+// that cannot be told leaves the window as it is.
+Result<void> paint_main_window(Application &app) {
+  desktop::DesktopWindow *main = app.desktop_window("main");
+  if (auto colour = main_page_background(app); colour && main)
+    main->set_background(*colour);
   return {};
 }
 
@@ -74,6 +125,7 @@ AppContext build_config_on_thread() {
 
 const std::vector<SetupStep> &setup_steps() {
   static const std::vector<SetupStep> steps = {
+      {"main window background", paint_main_window},
       {"autostart", autostart_hides_main},
       {"tray icon", desktop::create_tray_icon},
       {"anchor window", [](Application &app) { return anchor::create_anchor_window(app); }},

@@ -1,9 +1,11 @@
 #include "gui/gui_support.h"
+#include "gui/settings_page.h"
 #include "tray/tray_icon_image.h"
 #include "json/writer.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -28,6 +30,112 @@ TEST(StartUp, MainWindowShowsOurPageAt800By600) {
             "tessaline://localhost/index.html");
   EXPECT_EQ(run_js(*main, "return window.__TESSALINE__.windowLabel;"), "\"main\"");
   EXPECT_EQ(run_js(*main, "return document.getElementById('app') !== null;"), "true");
+}
+
+std::string hex(const GdkRGBA &c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", int(c.red * 255 + 0.5),
+                int(c.green * 255 + 0.5), int(c.blue * 255 + 0.5));
+  return text;
+}
+
+// What the window shows where its page has not drawn: the web view's background and, before the
+// web view has drawn at all, the window's own.
+std::pair<std::string, std::string> first_colours(desktop::DesktopWindow &w) {
+  GdkRGBA view;
+  webkit_web_view_get_background_color(w.web_view(), &view);
+  GValue value = G_VALUE_INIT;
+  gtk_style_context_get_property(gtk_widget_get_style_context(GTK_WIDGET(w.gtk_window())),
+                                 "background-color", GTK_STATE_FLAG_NORMAL, &value);
+  std::string window = hex(*static_cast<const GdkRGBA *>(g_value_get_boxed(&value)));
+  g_value_unset(&value);
+  return {hex(view), window};
+}
+
+void write_file(const std::filesystem::path &file, const std::string &text) {
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file) << text;
+}
+
+// The window takes the active theme's background before the page has drawn, as the page will
+// paint it: a built-in theme, a stored one, and the first built-in one for an unknown id.
+TEST(StartUp, MainWindowShowsTheActiveThemesBackgroundBeforeItsPage) {
+  const char *colours = R"("bgSecondary": "#111111", "bgTertiary": "#222222", "bgHover": "#333333",
+    "textPrimary": "#444444", "textSecondary": "#555555", "textTertiary": "#666666",
+    "borderColor": "#777777", "accentPrimary": "#888888", "accentSecondary": "#999999",
+    "success": "#aaaaaa", "warning": "#bbbbbb", "error": "#cccccc", "info": "#dddddd",
+    "shadowMd": null, "shadowLg": null)";
+  const std::string stored = std::string(R"([{"id": "mine", "name": "Mine", "description": null,
+    "colors": {"bgPrimary": "#123456", )") +
+                             colours + R"(}, "isBuiltIn": null,
+    "createdAt": "2025-01-01T00:00:00.000Z", "updatedAt": "2025-01-01T00:00:00.000Z"}])";
+  struct Case {
+    const char *active; // the text of the active theme's file, if any
+    const char *background;
+  };
+  for (auto [active, background] :
+       {Case{nullptr, "#ffffff"}, Case{"theme-dark", "#1f2937"}, Case{" theme-ember\n", "#1a0f0a"},
+        Case{"mine", "#123456"}, Case{"gone", "#ffffff"}}) {
+    SCOPED_TRACE(active ? active : "no active theme");
+    PrivateHome home;
+    write_file(home.data_dir() / "themes" / "themes.json", stored);
+    if (active)
+      write_file(home.data_dir() / "themes" / "active-theme.txt", active);
+    auto app = start_app();
+    auto *main = app->desktop_window("main");
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(first_colours(*main),
+              std::make_pair(std::string(background), std::string(background)));
+  }
+}
+
+// A pixel of the window as the X server has it, if the window is mapped.
+std::optional<std::string> window_pixel(desktop::DesktopWindow &w, int x, int y) {
+  GdkWindow *gdk = gtk_widget_get_window(GTK_WIDGET(w.gtk_window()));
+  if (!gdk || !gdk_window_is_viewable(gdk))
+    return std::nullopt;
+  GdkPixbuf *pixel = gdk_pixbuf_get_from_window(gdk, x, y, 1, 1);
+  if (!pixel)
+    return std::nullopt;
+  const guchar *rgb = gdk_pixbuf_get_pixels(pixel);
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", rgb[0], rgb[1], rgb[2]);
+  g_object_unref(pixel);
+  return text;
+}
+
+// With a dark theme, the page loaded again (as at a second start: the colours are remembered)
+// shows the theme's background in every frame until its widgets are there, never the light
+// colours of the style sheet.
+TEST(StartUp, ADarkThemesPageShowsNoLightFrameWhileItStarts) {
+  PrivateHome home;
+  seed_preferences(home, R"({"show": false})");
+  write_file(home.data_dir() / "themes" / "active-theme.txt", "theme-dark");
+  write_file(home.data_dir() / "workspaces" / "w.json",
+             R"({"id": "w", "name": "W", "widgets": [{"id": "a", "name": "A",
+    "appearance": {"color": "#ffffff", "backgroundColor": "#336699", "width": 60, "height": 30},
+    "position": {"x": 10, "y": 10}, "action": {"type": "none"}}],
+    "layout": {"type": "grid", "gridSize": 20, "snapToGrid": true, "zoom": 1.0},
+    "createdAt": "2025-01-01T00:00:00.000Z", "updatedAt": "2025-01-01T00:00:00.000Z"})");
+  auto app = start_app();
+  auto *main = app->desktop_window("main");
+  ASSERT_TRUE(wait_for_page(*main));
+  const std::string ready =
+      "document.querySelector('.app-container:not(.starting) .widget') !== null && "
+      "getComputedStyle(document.body).backgroundColor === 'rgb(31, 41, 55)'";
+  ASSERT_TRUE(poll([&] { return holds(*main, ready); }));
+  ASSERT_TRUE(poll([&] { return window_pixel(*main, 700, 500) == "#1f2937"; }));
+
+  webkit_web_view_reload(main->web_view());
+  std::vector<std::string> seen;
+  ASSERT_TRUE(poll([&] {
+    if (auto pixel = window_pixel(*main, 700, 500);
+        pixel && (seen.empty() || seen.back() != *pixel))
+      seen.push_back(*pixel);
+    return !webkit_web_view_is_loading(main->web_view()) && holds(*main, ready);
+  }));
+  for (const auto &pixel : seen)
+    EXPECT_EQ(pixel, "#1f2937") << "the colours shown in turn: " << ::testing::PrintToString(seen);
 }
 
 // The window's icon is the program's own picture, the one the menus show, as the build rendered

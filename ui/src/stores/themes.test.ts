@@ -1,7 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
 import type { Theme } from "@/types/records";
-import { applyTheme, builtInThemes, createThemesStore, type PageTheme } from "./themes";
+import {
+  ACTIVE_THEME_TOKENS_KEY,
+  applyRememberedTheme,
+  applyTheme,
+  builtInThemes,
+  createThemesStore,
+  type PageTheme,
+} from "./themes";
 
 // The theme tables, transcribed row for row.
 const NAMES = `
@@ -233,6 +240,39 @@ describe("themes store", () => {
     expect(tokensOnRoot()["--bg-primary"]).toBe("#1a0f0a");
     expect(fake.callsOf("save_active_theme")).toEqual([{ themeId: "theme-ember" }]);
     await expect(store.setActiveTheme("nope")).rejects.toThrow("Theme not found");
+  });
+
+  it("remembers the active theme's tokens, not a trial's, for the next start to set first", async () => {
+    localStorage.clear();
+    fake.on("load_active_theme", () => "theme-ember");
+    const store = createThemesStore();
+    await store.loadThemes();
+    store.applyTheme(store.activeTheme.value!);
+    const ember = tokensOnRoot();
+    // A theme tried under the pointer is shown but not remembered.
+    store.applyTheme(store.themes.value.find((t) => t.id === "theme-sky")!);
+    const nextStart = () => {
+      document.documentElement.removeAttribute("style");
+      applyRememberedTheme();
+      return tokensOnRoot();
+    };
+    expect(nextStart()).toEqual(ember);
+    expect(ember["--bg-primary"]).toBe("#1a0f0a");
+    await store.setActiveTheme("theme-sky");
+    expect(nextStart()["--bg-primary"]).toBe("#f0f9ff");
+  });
+
+  it.each([
+    ["", 0],
+    ["not json", 0],
+    ['{"--bg-primary": "red"}', 0],
+    ['[["--bg-primary", "red"], ["--bg-secondary", 5], "x"]', 1],
+  ])("sets only well-formed remembered tokens from %j", (stored, count) => {
+    localStorage.clear();
+    if (stored) localStorage.setItem(ACTIVE_THEME_TOKENS_KEY, stored);
+    document.documentElement.removeAttribute("style");
+    applyRememberedTheme();
+    expect(Object.keys(tokensOnRoot())).toHaveLength(count);
   });
 
   it.each([

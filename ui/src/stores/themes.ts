@@ -43,10 +43,35 @@ export function createCustomTheme(name: string, base: PageTheme): PageTheme {
   };
 }
 
+/** Browser storage of the active theme's tokens as last applied, so that the next start of the
+ * page shows them from its first frame, before the themes are loaded. */
+export const ACTIVE_THEME_TOKENS_KEY = "activeThemeTokens";
+
+function setTokens(tokens: [string, string][]): void {
+  const style = document.documentElement.style;
+  for (const [token, value] of tokens) style.setProperty(token, value);
+}
+
 /** Sets the theme's design tokens inline on the root element; tokens without a value stay. */
 export function applyTheme(theme: PageTheme): void {
-  const style = document.documentElement.style;
-  for (const [token, value] of themeTokens(theme.colors)) style.setProperty(token, value);
+  setTokens(themeTokens(theme.colors));
+}
+
+/** Sets the tokens the active theme had when the page last applied it; whether it ever did. */
+export function applyRememberedTheme(): boolean {
+  let stored: unknown;
+  try {
+    stored = JSON.parse(localStorage.getItem(ACTIVE_THEME_TOKENS_KEY) ?? "null");
+  } catch {
+    return false;
+  }
+  if (!Array.isArray(stored)) return false;
+  const tokens = stored.filter(
+    (pair): pair is [string, string] =>
+      Array.isArray(pair) && typeof pair[0] === "string" && typeof pair[1] === "string",
+  );
+  setTokens(tokens);
+  return tokens.length > 0;
 }
 
 function prefersDark(): boolean {
@@ -90,6 +115,17 @@ export function createThemesStore(): ThemesStore {
   let storedThemesUnread = false;
 
   const first = (id: string) => themes.value.find((t) => t.id === id);
+
+  /** Applies a theme; the active one is also remembered for the next start (a trial is not). */
+  function applyAndRemember(theme: PageTheme): void {
+    applyTheme(theme);
+    if (theme.id !== activeThemeId.value) return;
+    try {
+      localStorage.setItem(ACTIVE_THEME_TOKENS_KEY, JSON.stringify(themeTokens(theme.colors)));
+    } catch {
+      // Browser storage unavailable: the next start shows the style sheet's colours first.
+    }
+  }
 
   async function loadThemes(): Promise<void> {
     const builtIn = builtInThemes();
@@ -167,7 +203,7 @@ export function createThemesStore(): ThemesStore {
     if (!theme) throw new Error("Theme not found");
     activeThemeId.value = id;
     await saveActiveTheme();
-    applyTheme(theme);
+    applyAndRemember(theme);
   }
 
   function searchThemes(query: string): PageTheme[] {
@@ -203,7 +239,7 @@ export function createThemesStore(): ThemesStore {
     saveTheme,
     deleteTheme,
     setActiveTheme,
-    applyTheme,
+    applyTheme: applyAndRemember,
     searchThemes,
     duplicateTheme,
   };

@@ -63,6 +63,8 @@ describe("an in-app terminal of a streamed run", () => {
     await exec.executeWidgetInTerminal("w");
     await flushPromises();
     expect(wrapper.find(".terminal-title").text()).toBe("▶ Shell");
+    // The emulator comes once its code has loaded; the output waited for it.
+    await vi.waitFor(() => expect(rows()).toEqual(["ready"]));
 
     type(wrapper, ["l", "x", "Backspace", "s", "Enter"]);
     fake.deliver(`terminal-output-${sessionId}`, { type: "stderr", data: "oops\r\n" });

@@ -44,7 +44,10 @@ describe("TerminalWindowsContainer", () => {
     expect(style).toContain("width: 800px");
     expect(style).toContain("height: 600px");
     expect(style).toContain("z-index: 1001");
-    expect(windows()[0].find(".terminal-container .xterm").exists()).toBe(true);
+    // The emulator comes once its code has loaded.
+    await vi.waitFor(() =>
+      expect(windows()[0].find(".terminal-container .xterm").exists()).toBe(true),
+    );
   });
 
   it("moves with a drag on the header, storing each step, until the button is released", async () => {

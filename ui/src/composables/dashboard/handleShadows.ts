@@ -1,7 +1,7 @@
 // The resize handles' soft shadow as pictures drawn once, each laid around its handle as the
 // handle's border image: with a group of 50 selected, 400 handles blurred anew were most of the
-// drawing of every step of the group. Until the pictures are ready, and where a page cannot draw
-// them, the handles keep their box shadow.
+// drawing of every step of the group. Where a page cannot draw them, the handles keep their box
+// shadow.
 import { onBeforeUnmount, shallowRef, type Ref } from "vue";
 import { drawShadowPicture, type PictureBox } from "./useWidgetShadows";
 
@@ -27,30 +27,19 @@ export function handleBorderImage(url: string, box: PictureBox, scale: number): 
 }
 
 /** Custom properties for the canvas: `--handle-<kind>-shadow` for each kind and
- * `--handle-box-shadow: none`, all at once when every picture is ready; empty until then. */
+ * `--handle-box-shadow: none`, when every picture could be drawn; empty otherwise. */
 export function useHandleShadows(): Ref<Record<string, string>> {
-  const vars = shallowRef<Record<string, string>>({});
-  const urls: string[] = [];
-  let gone = false;
   const scale = Math.max(1, Math.ceil(window.devicePixelRatio || 1));
   const kinds = Object.entries(HANDLE_BOXES);
-  void Promise.all(
-    kinds.map(([, box]) => drawShadowPicture(HANDLE_SHADOW, box, HANDLE_SHADOW_OUTSET, scale)),
-  )
-    .catch(() => [])
-    .then((drawn) => {
-      for (const url of drawn) if (url) urls.push(url);
-      if (gone) urls.splice(0).forEach((url) => URL.revokeObjectURL(url));
-      if (gone || drawn.length !== kinds.length || drawn.some((url) => !url)) return;
-      const next: Record<string, string> = { "--handle-box-shadow": "none" };
-      kinds.forEach(([kind, box], i) => {
-        next[`--handle-${kind}-shadow`] = handleBorderImage(drawn[i] as string, box, scale);
-      });
-      vars.value = next;
-    });
-  onBeforeUnmount(() => {
-    gone = true;
-    urls.splice(0).forEach((url) => URL.revokeObjectURL(url));
+  const drawn = kinds.map(([, box]) =>
+    drawShadowPicture(HANDLE_SHADOW, box, HANDLE_SHADOW_OUTSET, scale),
+  );
+  const urls = drawn.filter((url): url is string => url !== null);
+  onBeforeUnmount(() => urls.forEach((url) => URL.revokeObjectURL(url)));
+  if (urls.length !== kinds.length) return shallowRef({});
+  const vars: Record<string, string> = { "--handle-box-shadow": "none" };
+  kinds.forEach(([kind, box], i) => {
+    vars[`--handle-${kind}-shadow`] = handleBorderImage(urls[i], box, scale);
   });
-  return vars;
+  return shallowRef(vars);
 }

@@ -1,6 +1,6 @@
 // The canvas's shadow pictures (see shadowSlices.ts): one per look and corner radius in use,
 // drawn from the theme's current `--shadow-md` and anew when the theme or colour scheme changes.
-// Until a picture is ready, and where a page cannot draw one, widgets keep their box shadow.
+// Where a page cannot draw one, widgets keep their box shadow.
 import { onBeforeUnmount, shallowRef, type InjectionKey } from "vue";
 import {
   parseShadows,
@@ -35,17 +35,18 @@ export interface PictureBox {
 
 /** The shadow layers of a box drawn on a picture reaching `outset` beyond it on each side, cut
  * out where the box is, as a box shadow is; the picture's URL, or null where a page cannot draw
- * one. */
-export async function drawShadowPicture(
+ * one. It is drawn at once, so that a widget has its picture the first time it is drawn. */
+export function drawShadowPicture(
   layers: ShadowLayer[],
   box: PictureBox,
   outset: number,
   scale: number,
-): Promise<string | null> {
-  if (typeof OffscreenCanvas !== "function") return null;
+): string | null {
   const width = box.width + 2 * outset;
   const height = box.height + 2 * outset;
-  const canvas = new OffscreenCanvas(width * scale, height * scale);
+  const canvas = document.createElement("canvas");
+  canvas.width = width * scale;
+  canvas.height = height * scale;
   const g = canvas.getContext("2d");
   if (!g || typeof g.roundRect !== "function") return null;
   g.scale(scale, scale);
@@ -75,17 +76,29 @@ export async function drawShadowPicture(
   g.beginPath();
   g.roundRect(outset, outset, box.width, box.height, box.radius);
   g.fill();
-  return URL.createObjectURL(await canvas.convertToBlob());
+  return pictureUrl(canvas);
 }
 
-async function drawShadow(
-  layers: ShadowLayer[],
-  radius: number,
-  scale: number,
-): Promise<ShadowImage | null> {
+/** A short blob: URL of the canvas's picture, made at once (a data: URL would be copied into the
+ * style of every widget); null when the canvas gives none. */
+function pictureUrl(canvas: HTMLCanvasElement): string | null {
+  const prefix = "data:image/png;base64,";
+  try {
+    const data = canvas.toDataURL("image/png");
+    if (!data.startsWith(prefix)) return null;
+    const binary = atob(data.slice(prefix.length));
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+    return URL.createObjectURL(new Blob([bytes], { type: "image/png" }));
+  } catch {
+    return null;
+  }
+}
+
+function drawShadow(layers: ShadowLayer[], radius: number, scale: number): ShadowImage | null {
   const slices = shadowSlices(layers, radius);
   const side = slices.size - 2 * slices.outset;
-  const url = await drawShadowPicture(
+  const url = drawShadowPicture(
     layers,
     { width: side, height: side, radius },
     slices.outset,
@@ -126,9 +139,10 @@ interface ShadowSet {
 }
 
 function shadowSet(boxShadow: string): ShadowSet {
-  const images = shallowRef(new Map<number, ShadowImage | null>());
-  const pending = new Set<number>();
-  let generation = 0;
+  // Drawn at the first widget's asking; dropping them bumps the version, which every widget that
+  // asked has read, so each asks again.
+  const images = new Map<number, ShadowImage | null>();
+  const version = shallowRef(0);
   let layers: ShadowLayer[] | null = null;
   let source = "";
 
@@ -137,10 +151,9 @@ function shadowSet(boxShadow: string): ShadowSet {
   document.body.appendChild(probe);
 
   function forget(): void {
-    for (const image of images.value.values()) if (image) URL.revokeObjectURL(image.url);
-    images.value = new Map();
-    pending.clear();
-    generation += 1;
+    for (const image of images.values()) if (image) URL.revokeObjectURL(image.url);
+    images.clear();
+    version.value += 1;
   }
 
   function read(): void {
@@ -152,23 +165,14 @@ function shadowSet(boxShadow: string): ShadowSet {
   }
 
   function lookup(radius: number): ShadowImage | null {
-    const known = images.value.get(radius);
-    if (known !== undefined) return known;
-    if (layers && !pending.has(radius)) {
-      pending.add(radius);
-      const started = generation;
-      const scale = Math.max(1, Math.ceil(window.devicePixelRatio || 1));
-      void drawShadow(layers, radius, scale)
-        .catch(() => null)
-        .then((image) => {
-          if (started !== generation) {
-            if (image) URL.revokeObjectURL(image.url);
-            return;
-          }
-          images.value = new Map(images.value).set(radius, image);
-        });
+    void version.value;
+    if (!layers) return null;
+    let image = images.get(radius);
+    if (image === undefined) {
+      image = drawShadow(layers, radius, Math.max(1, Math.ceil(window.devicePixelRatio || 1)));
+      images.set(radius, image);
     }
-    return null;
+    return image;
   }
 
   read();

@@ -113,6 +113,28 @@ describe("initializeApp", () => {
     });
   });
 
+  it.each([{ fails: false }, { fails: true }])(
+    "settles after the frame that follows the start-up, drawn, when it fails too: $fails",
+    async ({ fails }) => {
+      stored.firstLaunch = fails;
+      if (fails)
+        fake.on("save_preferences", () => {
+          throw "disk full";
+        });
+      const frames: FrameRequestCallback[] = [];
+      vi.spyOn(window, "requestAnimationFrame").mockImplementation((frame) => frames.push(frame));
+      const start = createAppInitialization(stores);
+      await start.initializeApp().catch(() => {});
+      await vi.advanceTimersByTimeAsync(0);
+      expect(start.settled.value).toBe(false);
+      // The frame's callbacks run before it is drawn: settled comes after them.
+      frames.splice(0).forEach((frame) => frame(0));
+      expect(start.settled.value).toBe(false);
+      await vi.advanceTimersByTimeAsync(0);
+      expect(start.settled.value).toBe(true);
+    },
+  );
+
   it("runs the four loads together", async () => {
     stored.firstLaunch = false;
     let release!: () => void;

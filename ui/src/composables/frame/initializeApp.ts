@@ -19,12 +19,16 @@ export interface StartUpStores {
 export interface AppInitialization {
   initialized: Ref<boolean>;
   initializing: Ref<boolean>;
+  /** True once a start-up is over, well or not, and the frame after it has been drawn: what the
+   * first widgets do not need waits for it, so as not to hold their frame back. */
+  settled: Ref<boolean>;
   initializeApp(): Promise<void>;
 }
 
 export function createAppInitialization(stores: StartUpStores): AppInitialization {
   const initialized = ref(false);
   const initializing = ref(false);
+  const settled = ref(false);
 
   async function enableAutostart(): Promise<void> {
     try {
@@ -80,10 +84,12 @@ export function createAppInitialization(stores: StartUpStores): AppInitializatio
       throw error;
     } finally {
       initializing.value = false;
+      // A frame's animation callbacks run before it is drawn; a task queued there runs after.
+      requestAnimationFrame(() => setTimeout(() => (settled.value = true)));
     }
   }
 
-  return { initialized, initializing, initializeApp };
+  return { initialized, initializing, settled, initializeApp };
 }
 
 let pageInitialization: AppInitialization | undefined;

@@ -12,6 +12,7 @@ import {
 import { findHelpTooltip } from "@/composables/frame/helpCatalogue";
 import { useHelpTooltips } from "@/composables/frame/useHelpTooltips";
 import { usePreferences } from "@/stores/preferences";
+import { ACTIVE_THEME_TOKENS_KEY } from "@/stores/themes";
 import { testWidget, testWorkspace } from "@/testing/dashboardStore";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
 import App from "./App.vue";
@@ -73,6 +74,8 @@ describe("App provides the frame's functions", () => {
     await vi.waitFor(() =>
       expect(console.error).toHaveBeenCalledWith("App initialization failed:", expect.anything()),
     );
+    // A start-up that failed still shows the frame.
+    expect(wrapper.find(".app-container").classes("starting")).toBe(false);
     expect(wrapper.find(".terminal-windows-container").exists()).toBe(true);
     expect(wrapper.find(".console-panel").exists()).toBe(false);
     const { preferences } = usePreferences();
@@ -146,6 +149,51 @@ describe("main page frame", () => {
     wrapper.unmount();
   });
 
+  /** The page mounted with the start-up's last load held until `endStartUp`, once its widgets
+   * are in. */
+  async function mountUntilTheStartUpsEnd() {
+    let answer: () => void = () => {};
+    const fake = window.__TESSALINE__ as FakeBridge;
+    const stats = fake.handlers.get("load_stats")!;
+    fake.on("load_stats", () => new Promise((resolve) => (answer = () => resolve(stats({})))));
+    const wrapper = await mountApp();
+    return { fake, wrapper, endStartUp: () => answer() };
+  }
+
+  // The start-up's last loads are held; the frame shows with its widgets, and with the theme's
+  // colours: those remembered from the last start, or else once the start-up has applied them.
+  it.each([
+    { remembered: false, shownBeforeTheEnd: false, when: "until the start-up ends" },
+    {
+      remembered: true,
+      shownBeforeTheEnd: true,
+      when: "with remembered colours, once the workspaces are in",
+    },
+  ])("keeps the frame unseen while it starts, $when", async ({ remembered, shownBeforeTheEnd }) => {
+    if (remembered) localStorage.setItem(ACTIVE_THEME_TOKENS_KEY, '[["--bg-primary", "#1a0f0a"]]');
+    const { wrapper, endStartUp } = await mountUntilTheStartUpsEnd();
+    // The page's sheet leaves a starting frame undrawn.
+    const starting = () => wrapper.find(".app-container").classes("starting");
+    expect(starting()).toBe(!shownBeforeTheEnd);
+    endStartUp();
+    await vi.waitFor(() => expect(starting()).toBe(false));
+    wrapper.unmount();
+  });
+
+  // Closed at start, the settings dialog and the canvas's panels are set up once the start-up is
+  // over, so the widgets wait for neither: the dialog's questions to the native side come after.
+  it("sets up the closed settings dialog and panels once the start-up is over", async () => {
+    const { fake, wrapper, endStartUp } = await mountUntilTheStartUpsEnd();
+    const setUp = () => ({
+      dialog: fake.callsOf("plugin:app|version").length,
+      panel: wrapper.find(".template-overlay").exists(),
+    });
+    expect(setUp()).toEqual({ dialog: 0, panel: false });
+    endStartUp();
+    await vi.waitFor(() => expect(setUp()).toEqual({ dialog: 1, panel: true }));
+    wrapper.unmount();
+  });
+
   it("shows the Edit / Run Mode tip by the switch one second after start-up", async () => {
     const wrapper = await mountApp();
     await vi.advanceTimersByTimeAsync(1000);
@@ -173,8 +221,8 @@ describe("main page frame", () => {
       .on("plugin:updater|download", () => null);
     const wrapper = await mountApp();
     await wrapper.find(".settings-button").trigger("click");
-    await flushPromises();
-    expect(document.body.querySelector(".settings-dialog")).not.toBeNull();
+    // The dialog's code loads once the start-up is over, so it may come a moment later.
+    await vi.waitFor(() => expect(document.body.querySelector(".settings-dialog")).not.toBeNull());
 
     await vi.advanceTimersByTimeAsync(20000);
     await flushPromises();
