@@ -22,13 +22,16 @@ constexpr std::size_t spare_limit = 8;
 // loop, and a burst's last connections went out so late that one dropped twice by a full listen
 // queue ran out of time.
 constexpr int starts_per_turn = 128;
+// Transfers answered at their deadline that leave the multi handle in one turn: a few
+// milliseconds of curl's ending work.
+constexpr int leaving_per_turn = 128;
 } // namespace
 
 asio::io_context::id CurlMulti::id;
 
 CurlMulti::CurlMulti(asio::io_context &io)
     : asio::io_context::service(io), m_strand(asio::make_strand(io)), m_timer(m_strand),
-      m_events(m_strand) {
+      m_events(m_strand), m_deadline_timer(m_strand) {
   static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   if (!initialised || (m_epoll = epoll_create1(EPOLL_CLOEXEC)) < 0)
     return;
@@ -64,7 +67,14 @@ void CurlMulti::shutdown() {
   // Dropping the callbacks ends their owners, which clean up their handles.
   auto transfers = std::move(m_transfers);
   m_transfers.clear();
+  m_deadlines.clear();
   transfers.clear();
+  for (const auto &[easy, leaving] : m_leaving) {
+    curl_multi_remove_handle(m_multi, easy);
+    if (leaving.given_back)
+      curl_easy_cleanup(easy);
+  }
+  m_leaving.clear();
   m_watched.clear();
   m_connecting.clear();
   clean_up();
@@ -78,19 +88,23 @@ void CurlMulti::shutdown() {
   m_events.close(ignored); // the set, and whatever curl left in it
 }
 
-bool CurlMulti::add(CURL *easy, std::function<void(CURLcode)> done, std::shared_ptr<void> keep) {
+bool CurlMulti::add(CURL *easy, std::chrono::steady_clock::time_point deadline,
+                    std::function<void(CURLcode)> done, std::shared_ptr<void> keep) {
   if (!m_multi || m_down)
     return false;
   curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, on_close);
   curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
-  m_transfers.emplace(easy, Transfer{std::move(done), std::move(keep)});
+  auto due = m_deadlines.emplace(deadline, easy);
+  m_transfers.emplace(easy, Transfer{std::move(done), std::move(keep), due});
   m_adding = true;
   bool added = curl_multi_add_handle(m_multi, easy) == CURLM_OK;
   m_adding = false;
   if (!added) {
     m_transfers.erase(easy);
+    m_deadlines.erase(due);
     return false;
   }
+  arm_deadline();
   // curl asks to be driven at once for every new transfer; outside its call, that is here.
   if (std::exchange(m_due_now, false))
     time_out_due();
@@ -154,6 +168,10 @@ CURL *CurlMulti::take_easy() {
 }
 
 void CurlMulti::give_back(CURL *easy, bool reset) {
+  if (auto leaving = m_leaving.find(easy); leaving != m_leaving.end()) {
+    leaving->second.given_back = reset;
+    return;
+  }
   if (m_down)
     return curl_easy_cleanup(easy);
   if (m_spare.size() >= spare_limit) {
@@ -254,6 +272,9 @@ int CurlMulti::on_timer(CURLM *, long timeout_ms, void *self) {
     return 0;
   if (timeout_ms < 0) {
     multi.m_wanted.reset();
+    // Nothing is left to wake the event loop for.
+    if (std::exchange(multi.m_armed, std::nullopt))
+      multi.m_timer.cancel();
     return 0;
   }
   auto now = std::chrono::steady_clock::now();
@@ -359,10 +380,68 @@ void CurlMulti::finish_ended() {
       continue;
     auto transfer = std::move(it->second);
     m_transfers.erase(it);
+    m_deadlines.erase(transfer.deadline);
+    // No timer of a finished call stays behind.
+    if (m_deadlines.empty() && std::exchange(m_deadline_armed, std::nullopt))
+      m_deadline_timer.cancel();
     transfer.done(result);
     m_finished.push_back(std::move(transfer.keep));
   }
   clean_up_soon();
+}
+
+// The timer goes off at the earliest deadline, or earlier, and is then set again.
+void CurlMulti::arm_deadline() {
+  if (m_deadlines.empty() || m_down)
+    return;
+  auto at = m_deadlines.begin()->first;
+  if (m_deadline_armed && *m_deadline_armed <= at)
+    return;
+  m_deadline_armed = at;
+  m_deadline_timer.expires_at(at);
+  m_deadline_timer.async_wait([this](const asio::error_code &ec) {
+    if (ec)
+      return; // set again meanwhile
+    m_deadline_armed.reset();
+    answer_due();
+  });
+}
+
+// Every transfer whose deadline has come is answered before any of them leaves the multi handle.
+void CurlMulti::answer_due() {
+  if (m_down)
+    return;
+  auto now = std::chrono::steady_clock::now();
+  std::vector<std::function<void(CURLcode)>> due;
+  while (!m_deadlines.empty() && m_deadlines.begin()->first <= now) {
+    CURL *easy = m_deadlines.begin()->second;
+    m_deadlines.erase(m_deadlines.begin());
+    auto it = m_transfers.find(easy);
+    due.push_back(std::move(it->second.done));
+    m_leaving.emplace(easy, Leaving{std::nullopt, std::move(it->second.keep)});
+    m_transfers.erase(it);
+  }
+  for (auto &done : due)
+    done(CURLE_OPERATION_TIMEDOUT);
+  if (!m_leaving.empty() && !std::exchange(m_leaving_posted, true))
+    asio::post(m_strand, [this] { leave_some(); });
+  arm_deadline();
+}
+
+void CurlMulti::leave_some() {
+  m_leaving_posted = false;
+  if (m_down)
+    return;
+  for (int i = 0; i < leaving_per_turn && !m_leaving.empty(); ++i) {
+    auto node = m_leaving.extract(m_leaving.begin());
+    curl_multi_remove_handle(m_multi, node.key());
+    if (node.mapped().given_back)
+      give_back(node.key(), *node.mapped().given_back);
+    m_finished.push_back(std::move(node.mapped().keep));
+  }
+  clean_up_soon();
+  if (!m_leaving.empty() && !std::exchange(m_leaving_posted, true))
+    asio::post(m_strand, [this] { leave_some(); });
 }
 
 // What the answered transfers leave behind is freed in a turn of its own, behind whatever the

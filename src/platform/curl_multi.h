@@ -47,10 +47,15 @@ public:
   void hand_over(std::shared_ptr<Start> start);
 
   // Starts the transfer of `easy`, which the caller keeps and cleans up; `done` gets its result
-  // once it has ended and left the multi handle. False when curl refuses it (`done` is dropped).
-  // `keep` is held as long as `done`: a `done` that captures no more than a plain pointer into it
-  // fits std::function's own room, where a captured shared pointer would cost an allocation.
-  bool add(CURL *easy, std::function<void(CURLcode)> done, std::shared_ptr<void> keep = {});
+  // once it has ended and left the multi handle, or CURLE_OPERATION_TIMEDOUT at `deadline`. Then
+  // the handle leaves the multi handle in a later turn: ending a transfer costs curl tens of
+  // microseconds, and thousands due together held their answers back while curl ended them all
+  // in one call. A handle given back before it has left is kept until then. False when curl
+  // refuses it (`done` is dropped). `keep` is held as long as `done`: a `done` that captures no
+  // more than a plain pointer into it fits std::function's own room, where a captured shared
+  // pointer would cost an allocation.
+  bool add(CURL *easy, std::chrono::steady_clock::time_point deadline,
+           std::function<void(CURLcode)> done, std::shared_ptr<void> keep = {});
 
   // An easy handle for a new exchange: one handed back by an earlier exchange, with the options
   // that exchange left, or a new one; null when curl cannot make one. Making a handle costs more
@@ -83,6 +88,9 @@ private:
   void clean_up();
   void arm_timer(std::chrono::steady_clock::time_point at);
   void time_out_due();
+  void arm_deadline();
+  void answer_due();
+  void leave_some();
 
   CURLM *m_multi = nullptr;
   asio::strand<asio::io_context::executor_type> m_strand;
@@ -106,11 +114,24 @@ private:
   // New sockets curl waits to write on, not in the set yet: a connection to a near host is often
   // complete by the time curl asks, so curl looks once more before the event loop waits for it.
   std::vector<curl_socket_t> m_connecting;
+  using Deadlines = std::multimap<std::chrono::steady_clock::time_point, CURL *>;
   struct Transfer {
     std::function<void(CURLcode)> done;
     std::shared_ptr<void> keep;
+    Deadlines::iterator deadline;
   };
   std::unordered_map<CURL *, Transfer> m_transfers;
+  Deadlines m_deadlines; // of the transfers in m_transfers
+  asio::steady_timer m_deadline_timer;
+  std::optional<std::chrono::steady_clock::time_point> m_deadline_armed;
+  // Answered at their deadline and still in the multi handle: how each was given back, if it
+  // was, and its `keep`, which curl may still reach until then.
+  struct Leaving {
+    std::optional<bool> given_back;
+    std::shared_ptr<void> keep;
+  };
+  std::unordered_map<CURL *, Leaving> m_leaving;
+  bool m_leaving_posted = false;
   std::vector<CURL *> m_spare; // easy handles handed back, at most spare_limit
   // Left by answered transfers, freed in a turn of their own.
   std::vector<std::shared_ptr<void>> m_finished; // the transfers' `keep`

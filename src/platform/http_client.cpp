@@ -130,8 +130,10 @@ void Exchange::hop() {
     return end({"refused: " + m_url.text() + " is not an https address"});
   if (!m_easy && !(m_easy = m_multi.take_easy()))
     return end({"the HTTP client could not be created", true});
-  // Rounded up, so that the time-out never ends an exchange before its deadline.
-  auto remaining = std::chrono::ceil<std::chrono::milliseconds>(m_deadline - now).count();
+  // The multi handle answers at the deadline. curl's own time-out, a second later, only ends a
+  // transfer that the event loop was too busy to take out by then; rounded up, it never ends one
+  // before its deadline.
+  auto remaining = std::chrono::ceil<std::chrono::milliseconds>(m_deadline - now).count() + 1000;
 
   curl_slist_free_all(m_fields);
   m_fields = nullptr;
@@ -184,7 +186,7 @@ void Exchange::hop() {
   }
 
   if (!m_multi.add(
-          h, [this](CURLcode rc) { hop_ended(rc); }, shared_from_this()))
+          h, m_deadline, [this](CURLcode rc) { hop_ended(rc); }, shared_from_this()))
     end({"the HTTP client could not be created", true});
 }
 
@@ -211,6 +213,8 @@ void Exchange::prepare(CURL *h) {
 
 size_t Exchange::on_header(char *data, size_t size, size_t count, void *self) {
   auto &exchange = *static_cast<Exchange *>(self);
+  if (!exchange.m_easy)
+    return 0; // answered at its deadline
   // Trailers after the answer's body are not looked at.
   if (exchange.m_final)
     return size * count;
@@ -265,6 +269,9 @@ void Exchange::header_line(std::string_view line) {
 
 size_t Exchange::on_body(char *data, size_t size, size_t count, void *self) {
   auto &exchange = *static_cast<Exchange *>(self);
+  // Answered at its deadline, the transfer is only waiting to leave the multi handle.
+  if (!exchange.m_easy)
+    return 0;
   if (!exchange.m_final)
     return size * count;
   exchange.m_body_bytes += size * count;
@@ -278,7 +285,12 @@ size_t Exchange::on_body(char *data, size_t size, size_t count, void *self) {
 }
 
 void Exchange::hop_ended(CURLcode rc) {
-  std::string why = m_error[0] ? std::string(m_error) : curl_easy_strerror(rc);
+  std::string why = m_error[0] ? std::string(m_error)
+                    : rc == CURLE_OPERATION_TIMEDOUT
+                        ? "Operation timed out after " +
+                              std::to_string(ms_since(m_request.start, Clock::now())) +
+                              " milliseconds"
+                        : curl_easy_strerror(rc);
   if (!m_head_done)
     return end({rc == CURLE_OK ? "no response" : why});
   if (m_too_large)

@@ -119,13 +119,15 @@ TEST(MonitorHttpDescriptors, ANumberCurlClosedItselfKeepsTheWatchOfWhateverTookI
     g_takeover.armed = true;
     auto answer = bench.call("monitor_http", R"({"url":)" + json::quote(server.url()) +
                                                  R"(,"method":"GET","timeoutSeconds":1})");
-    g_takeover.armed = false;
     ASSERT_TRUE(answer.ok) << answer.text;
     auto v = json::parse(answer.text, json::Mode::Arguments);
     ASSERT_TRUE(v) << answer.text;
     EXPECT_TRUE(v->find("statusCode")->is_null()) << answer.text;
     EXPECT_FALSE(v->find("error")->is_null()) << answer.text;
-    ASSERT_TRUE(g_takeover.taken) << "curl closed no connection attempt of its own";
+    // The attempt is given up once the answer has gone.
+    ASSERT_TRUE(eventually([] { return g_takeover.taken.load(); }, 10s))
+        << "curl closed no connection attempt of its own";
+    g_takeover.armed = false;
 
     ASSERT_EQ(::write(g_takeover.write_end, "x", 1), 1);
     EXPECT_TRUE(eventually([] { return g_takeover.woken.load(); }, 10s))

@@ -9,8 +9,11 @@
 #include <asio/post.hpp>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <filesystem>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <thread>
 
 using namespace tsl;
@@ -284,6 +287,53 @@ TEST(MonitorHttpLoad, CallsWhoseDeadlineCameWhileTheyWaitedAreAnsweredAtOnce) {
     io.run_one();
   EXPECT_EQ(*seen, overdue);
   // The calls still waiting are dropped with the event loop.
+}
+
+// The client's connections to the server's port that are open now.
+int connections_to(int port) {
+  int count = 0;
+  for (int fd = 0; fd < 4096; ++fd) {
+    sockaddr_in peer{};
+    socklen_t size = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &size) == 0 &&
+        peer.sin_family == AF_INET && ntohs(peer.sin_port) == port)
+      ++count;
+  }
+  return count;
+}
+
+// Transfers due together are all answered before any of them is ended: ending one costs curl
+// tens of microseconds, its connection closed among other things, and thousands ended in one of
+// curl's calls held every answer back until the last of them.
+TEST(MonitorHttpLoad, TransfersDueTogetherAreAllAnsweredBeforeAnyOfThemIsEnded) {
+  action_world();
+  raise_descriptor_limit(1024);
+  HttpServer server{hold};
+  asio::io_context io(1);
+  constexpr int calls = 200;
+  int answered = 0;
+  std::optional<int> open_at_first_answer;
+  auto start = Clock::now();
+  for (int i = 0; i < calls; ++i) {
+    auto request = held_request(server, 1);
+    request.start = start; // all due at the same moment
+    platform::http_exchange(io, std::move(request), [&](Result<platform::HttpOutcome> outcome) {
+      if (answered++ == 0)
+        open_at_first_answer = connections_to(server.port());
+      ASSERT_TRUE(outcome);
+      EXPECT_EQ(outcome->status, std::nullopt);
+      EXPECT_TRUE(outcome->error);
+    });
+  }
+  auto until = Clock::now() + 20s;
+  while (answered < calls && Clock::now() < until)
+    io.run_one_for(1s);
+  ASSERT_EQ(answered, calls);
+  EXPECT_EQ(*open_at_first_answer, calls) << "connections ended before the first answer";
+  // Then they all end.
+  while (connections_to(server.port()) > 0 && Clock::now() < until)
+    io.run_one_for(100ms);
+  EXPECT_EQ(connections_to(server.port()), 0);
 }
 
 // A burst is started a turn at a time: other work that comes while it is being started (here a
