@@ -107,9 +107,8 @@ bool CurlMulti::add(CURL *easy, std::chrono::steady_clock::time_point deadline,
     return false;
   }
   arm_deadline();
-  // curl asks to be driven at once for every new transfer; outside its call, that is here, or
-  // once for a whole turn of starts.
-  if (!m_starting && std::exchange(m_due_now, false))
+  // curl asks to be driven at once for every new transfer; outside its call, that is here.
+  if (std::exchange(m_due_now, false))
     time_out_due();
   return true;
 }
@@ -142,9 +141,6 @@ void CurlMulti::start_some() {
   // queue late: none whose deadline has come waits for a turn of its own.
   auto now = std::chrono::steady_clock::now();
   int started = 0;
-  // curl is driven once for the turn's new transfers, not once for each: their connections then
-  // go out together, as curl would start them all had they been added at once.
-  m_starting = true;
   while (!m_to_start.empty() && !m_down) {
     auto first = m_to_start.begin();
     bool due = first->first <= now;
@@ -155,9 +151,6 @@ void CurlMulti::start_some() {
     m_to_start.erase(first);
     start->start();
   }
-  m_starting = false;
-  if (std::exchange(m_due_now, false))
-    time_out_due();
   if (m_to_start.empty() && m_spare.size() > spare_limit) {
     m_unused.insert(m_unused.end(), m_spare.begin() + spare_limit, m_spare.end());
     m_spare.resize(spare_limit);

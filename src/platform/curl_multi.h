@@ -103,7 +103,6 @@ private:
   bool m_kicked = false;                                         // a time-out of now is posted
   bool m_adding = false;                                         // inside curl_multi_add_handle
   bool m_due_now = false; // curl asked for a time-out of now while a transfer was added
-  bool m_starting = false; // in start_some's turn, which drives curl once at its end
   // curl closes some sockets itself, without the close callback (a connection attempt it gives
   // up), and says so only afterwards, when the number may already be another's. The set is ours
   // alone: the kernel drops a closed socket from it, and taking a number out of it touches
