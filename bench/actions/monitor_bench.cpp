@@ -6,7 +6,9 @@
 //   multi handle, in rounds that swap their order: against a server that answers each after a
 //   second, one whose listen queue overflows and one that reads nothing. Each call must be
 //   answered once, by its time-out and a second counted from its arrival, and nothing of a burst
-//   may stay behind.
+//   may stay behind. Each round prints for both sides the calls answered 200, lost and late, the
+//   slowest answer, the whole burst's time, this process's and the server's CPU time, and the
+//   ratio of the whole times; the counters hold the totals and the ratio's median and range.
 // The program's diagnostic lines go to the error stream: run it as `monitor_bench 2>/dev/null`.
 // On a loaded machine: `taskset -c 0 monitor_bench --busy=8 --benchmark_filter=burst`, where
 // --busy=N starts N busy processes beside it for the run. `--url=URL --timeout=S` adds a burst
@@ -544,6 +546,7 @@ void BM_burst(benchmark::State &state, Scenario scenario) {
   state.counters["bare_late"] = static_cast<double>(bare_all.late);
   state.counters["bare_slowest_s"] = bare_all.slowest_s;
   state.counters["ratio_median"] = median(ratios);
+  state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
   state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
   state.counters["threads_before"] = static_cast<double>(threads_before);
   state.counters["threads_peak"] = static_cast<double>(peak_threads);
