@@ -6,7 +6,9 @@
 //   multi handle, in rounds that swap their order: against a server that answers each after a
 //   second, one whose listen queue overflows and one that reads nothing. Each call must be
 //   answered once, by its time-out and a second counted from its arrival, and nothing of a burst
-//   may stay behind.
+//   may stay behind. Each round prints for both sides the calls answered 200, lost and late, the
+//   slowest answer, the whole burst's time, this process's and the server's CPU time, and the
+//   ratio of the whole times; the counters hold the totals and the ratio's median and range.
 // The program's diagnostic lines go to the error stream: run it as `monitor_bench 2>/dev/null`.
 // On a loaded machine: `taskset -c 0 monitor_bench --busy=8 --benchmark_filter=burst`, where
 // --busy=N starts N busy processes beside it for the run. `--url=URL --timeout=S` adds a burst
@@ -87,6 +89,15 @@ public:
     ::waitpid(m_pid, nullptr, 0);
   }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
+  // The server's CPU time so far, in seconds: a burst that costs the server more holds every
+  // answer back, whoever the client.
+  double cpu_s() const {
+    clockid_t clock{};
+    timespec t{};
+    if (clock_getcpuclockid(m_pid, &clock) != 0 || clock_gettime(clock, &t) != 0)
+      return 0;
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+  }
 
 private:
   pid_t m_pid = -1;
@@ -299,6 +310,7 @@ struct BurstFigures {
   double slowest_s = 0;
   double whole_s = 0; // from the first call to the last answer
   double cpu_s = 0;   // of this process over all its threads, until every call has its answer
+  double server_cpu_s = 0; // of our server meanwhile (none against another's)
 
   void count(Clock::time_point start, Clock::time_point sent,
              std::optional<Clock::time_point> answered, bool status_ok,
@@ -490,26 +502,32 @@ void BM_burst(benchmark::State &state, Scenario scenario) {
       auto fds = count_entries("/proc/self/fd");
       fds_left = std::max(fds_left, fds > fds_before ? fds - fds_before : 0);
     };
+    auto served = [&](auto run) {
+      double before = server ? server->cpu_s() : 0;
+      BurstFigures figures = run();
+      figures.server_cpu_s = server ? server->cpu_s() - before : 0;
+      settle();
+      return figures;
+    };
+    auto run_ours = [&] { return our_burst(w, url, timeout, peak_threads); };
+    auto run_bare = [&] { return bare.run(url, timeout); };
     ours_first = !ours_first;
     if (ours_first) {
-      ours = our_burst(w, url, timeout, peak_threads);
-      settle();
-      base = bare.run(url, timeout);
-      settle();
+      ours = served(run_ours);
+      base = served(run_bare);
     } else {
-      base = bare.run(url, timeout);
-      settle();
-      ours = our_burst(w, url, timeout, peak_threads);
-      settle();
+      base = served(run_bare);
+      ours = served(run_ours);
     }
     double ratio = ours.whole_s / base.whole_s;
     ratios.push_back(ratio);
     std::printf(
         "%s round %d: ours %zu ok, %zu lost, %zu late, slowest %.2f s, whole %.2f s, cpu "
-        "%.2f s; bare %zu ok, %zu lost, %zu late, slowest %.2f s, whole %.2f s, cpu %.2f s; "
-        "ratio %.2f\n",
+        "%.2f s, server cpu %.2f s; bare %zu ok, %zu lost, %zu late, slowest %.2f s, whole "
+        "%.2f s, cpu %.2f s, server cpu %.2f s; ratio %.2f\n",
         scenario.name, ++round, ours.ok, ours.lost, ours.late, ours.slowest_s, ours.whole_s,
-        ours.cpu_s, base.ok, base.lost, base.late, base.slowest_s, base.whole_s, base.cpu_s, ratio);
+        ours.cpu_s, ours.server_cpu_s, base.ok, base.lost, base.late, base.slowest_s, base.whole_s,
+        base.cpu_s, base.server_cpu_s, ratio);
     std::fflush(stdout);
     for (auto [all, one] : {std::pair{&ours_all, &ours}, std::pair{&bare_all, &base}}) {
       all->ok += one->ok;
@@ -528,6 +546,7 @@ void BM_burst(benchmark::State &state, Scenario scenario) {
   state.counters["bare_late"] = static_cast<double>(bare_all.late);
   state.counters["bare_slowest_s"] = bare_all.slowest_s;
   state.counters["ratio_median"] = median(ratios);
+  state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
   state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
   state.counters["threads_before"] = static_cast<double>(threads_before);
   state.counters["threads_peak"] = static_cast<double>(peak_threads);

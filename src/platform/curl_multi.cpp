@@ -14,7 +14,9 @@
 namespace tsl::platform {
 
 namespace {
-// Enough for the monitors that run side by side; a burst leaves no more than this behind.
+// Enough for the monitors that run side by side; a burst leaves no more than this behind. While
+// calls wait for their start, as many handles as wait are kept: a burst's first answers then
+// hand theirs on to its last starts, where curl would have freed one and made another.
 constexpr std::size_t spare_limit = 8;
 // Starting one costs tens of microseconds (a connection, curl's first steps): a turn of this many
 // holds the event loop's other work back by a few milliseconds, about what one batch of ready
@@ -149,6 +151,11 @@ void CurlMulti::start_some() {
     m_to_start.erase(first);
     start->start();
   }
+  if (m_to_start.empty() && m_spare.size() > spare_limit) {
+    m_unused.insert(m_unused.end(), m_spare.begin() + spare_limit, m_spare.end());
+    m_spare.resize(spare_limit);
+    clean_up_soon();
+  }
   {
     std::lock_guard lock(m_handed_mutex);
     if (m_down || (m_to_start.empty() && m_handed.empty())) {
@@ -174,7 +181,7 @@ void CurlMulti::give_back(CURL *easy, bool reset) {
   }
   if (m_down)
     return curl_easy_cleanup(easy);
-  if (m_spare.size() >= spare_limit) {
+  if (m_spare.size() >= std::max(spare_limit, m_to_start.size())) {
     m_unused.push_back(easy);
     return clean_up_soon();
   }

@@ -132,7 +132,7 @@ private:
   };
   std::unordered_map<CURL *, Leaving> m_leaving;
   bool m_leaving_posted = false;
-  std::vector<CURL *> m_spare; // easy handles handed back, at most spare_limit
+  std::vector<CURL *> m_spare; // easy handles handed back: spare_limit, or as many as wait to start
   // Left by answered transfers, freed in a turn of their own.
   std::vector<std::shared_ptr<void>> m_finished; // the transfers' `keep`
   std::vector<CURL *> m_unused;                  // handed back beyond spare_limit

@@ -359,4 +359,43 @@ TEST(MonitorHttpLoad, ABurstIsStartedATurnAtATimeBetweenTheEventLoopsOtherWork) 
   EXPECT_EQ(answered, calls);
 }
 
+// A burst's first answers hand their handles on to the calls still waiting for their start:
+// nothing an exchange set on its handle (its method, its fields) reaches the next one's request.
+TEST(MonitorHttpLoad, HandlesPassedOnWithinABurstKeepNothingOfTheirLastExchange) {
+  action_world();
+  raise_descriptor_limit(2048);
+  HttpServer server([](const HttpRequestSeen &seen, int fd) {
+    auto field = seen.headers.find("x-call");
+    HttpServer::respond(fd, 200,
+                        seen.method + " " + (field == seen.headers.end() ? "-" : field->second));
+  });
+  asio::io_context io(1);
+  // Several turns of starts: the first are answered while the last still wait.
+  constexpr int calls = 600;
+  constexpr const char *methods[] = {"GET", "DELETE", "HEAD", "PUT"};
+  int answered = 0;
+  for (int i = 0; i < calls; ++i) {
+    platform::HttpRequest request;
+    request.method = methods[i % 4];
+    request.url = server.url("/");
+    request.timeout_seconds = 60;
+    std::string field = "-";
+    if (i % 3 == 0)
+      request.headers.emplace_back("X-Call", field = std::to_string(i));
+    // A HEAD answer has no body, and a body where none belongs shows a HEAD left behind.
+    std::string expected = request.method == "HEAD" ? "" : request.method + " " + field;
+    platform::http_exchange(io, std::move(request),
+                            [&answered, i, expected](Result<platform::HttpOutcome> outcome) {
+                              ++answered;
+                              ASSERT_TRUE(outcome);
+                              EXPECT_EQ(outcome->status, 200) << "call " << i;
+                              EXPECT_EQ(outcome->body.value_or("?"), expected) << "call " << i;
+                            });
+  }
+  auto until = Clock::now() + 60s;
+  while (answered < calls && Clock::now() < until)
+    io.run_one_for(1s);
+  EXPECT_EQ(answered, calls);
+}
+
 } // namespace
