@@ -1,6 +1,7 @@
 #include "desktop/desktop_window.h"
 
 #include "desktop/bridge_script.h"
+#include "json/writer.h"
 
 #include <gdk/gdkx.h>
 
@@ -112,7 +113,18 @@ void DesktopWindow::set_background(const std::string &colour) {
   // Until the web process has drawn, the window's own background shows.
   char *css_colour = gdk_rgba_to_string(&rgba);
   std::string css = std::string("window { background-color: ") + css_colour + "; }";
+  // The page's style sheet would paint its own light background until the page applies its
+  // theme; colours the page remembers are set after this, over it.
+  std::string script = "document.documentElement.style.setProperty(\"--bg-primary\", ";
+  json::append_quoted(script, css_colour);
+  script += ");";
   g_free(css_colour);
+  const char *ours[] = {"tessaline://localhost/*", nullptr};
+  WebKitUserScript *first_colour =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, ours, nullptr);
+  webkit_user_content_manager_add_script(m_manager, first_colour);
+  webkit_user_script_unref(first_colour);
   GtkCssProvider *provider = gtk_css_provider_new();
   gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(m_window)),

@@ -47,8 +47,9 @@ public:
   WebKitWebView *web_view() const { return m_view; }
   WebKitUserContentManager *content_manager() const { return m_manager; }
   void load_page(const std::string &page);
-  // The colour the window shows where its page has not drawn (before the first frame), opaque;
-  // a text that is not a CSS colour changes nothing.
+  // The colour the window shows where its page has not drawn (before the first frame), opaque,
+  // and the page's own background (--bg-primary) until the page sets its colours; a text that is
+  // not a CSS colour changes nothing.
   void set_background(const std::string &colour);
 
   // Event subscriptions of the page, by subscription id; cleared when a new page loads.

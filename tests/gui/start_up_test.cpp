@@ -104,38 +104,45 @@ std::optional<std::string> window_pixel(desktop::DesktopWindow &w, int x, int y)
   return text;
 }
 
-// With a dark theme, the page loaded again (as at a second start: the colours are remembered)
-// shows the theme's background in every frame until its widgets are there, never the light
-// colours of the style sheet.
+// With a dark theme, the page loaded again shows the theme's background in every frame until its
+// widgets are there, never the light colours of the style sheet: as at a second start, with the
+// colours remembered in browser storage, and without them, as the native side knows them.
 TEST(StartUp, ADarkThemesPageShowsNoLightFrameWhileItStarts) {
-  PrivateHome home;
-  seed_preferences(home, R"({"show": false})");
-  write_file(home.data_dir() / "themes" / "active-theme.txt", "theme-dark");
-  write_file(home.data_dir() / "workspaces" / "w.json",
-             R"({"id": "w", "name": "W", "widgets": [{"id": "a", "name": "A",
-    "appearance": {"color": "#ffffff", "backgroundColor": "#336699", "width": 60, "height": 30},
-    "position": {"x": 10, "y": 10}, "action": {"type": "none"}}],
-    "layout": {"type": "grid", "gridSize": 20, "snapToGrid": true, "zoom": 1.0},
-    "createdAt": "2025-01-01T00:00:00.000Z", "updatedAt": "2025-01-01T00:00:00.000Z"})");
-  auto app = start_app();
-  auto *main = app->desktop_window("main");
-  ASSERT_TRUE(wait_for_page(*main));
-  const std::string ready =
-      "document.querySelector('.app-container:not(.starting) .widget') !== null && "
-      "getComputedStyle(document.body).backgroundColor === 'rgb(31, 41, 55)'";
-  ASSERT_TRUE(poll([&] { return holds(*main, ready); }));
-  ASSERT_TRUE(poll([&] { return window_pixel(*main, 700, 500) == "#1f2937"; }));
+  for (bool remembered : {true, false}) {
+    SCOPED_TRACE(remembered ? "colours remembered" : "no colours remembered");
+    PrivateHome home;
+    seed_preferences(home, R"({"show": false})");
+    write_file(home.data_dir() / "themes" / "active-theme.txt", "theme-dark");
+    write_file(home.data_dir() / "workspaces" / "w.json",
+               R"({"id": "w", "name": "W", "widgets": [{"id": "a", "name": "A",
+      "appearance": {"color": "#ffffff", "backgroundColor": "#336699", "width": 60, "height": 30},
+      "position": {"x": 10, "y": 10}, "action": {"type": "none"}}],
+      "layout": {"type": "grid", "gridSize": 20, "snapToGrid": true, "zoom": 1.0},
+      "createdAt": "2025-01-01T00:00:00.000Z", "updatedAt": "2025-01-01T00:00:00.000Z"})");
+    auto app = start_app();
+    auto *main = app->desktop_window("main");
+    ASSERT_TRUE(wait_for_page(*main));
+    const std::string ready =
+        "document.querySelector('.app-container:not(.starting) .widget') !== null && "
+        "getComputedStyle(document.body).backgroundColor === 'rgb(31, 41, 55)'";
+    ASSERT_TRUE(poll([&] { return holds(*main, ready); }));
+    ASSERT_TRUE(poll([&] { return window_pixel(*main, 700, 500) == "#1f2937"; }));
+    if (!remembered) {
+      ASSERT_TRUE(run_js(*main, "localStorage.clear(); return 'ok';"));
+    }
 
-  webkit_web_view_reload(main->web_view());
-  std::vector<std::string> seen;
-  ASSERT_TRUE(poll([&] {
-    if (auto pixel = window_pixel(*main, 700, 500);
-        pixel && (seen.empty() || seen.back() != *pixel))
-      seen.push_back(*pixel);
-    return !webkit_web_view_is_loading(main->web_view()) && holds(*main, ready);
-  }));
-  for (const auto &pixel : seen)
-    EXPECT_EQ(pixel, "#1f2937") << "the colours shown in turn: " << ::testing::PrintToString(seen);
+    webkit_web_view_reload(main->web_view());
+    std::vector<std::string> seen;
+    ASSERT_TRUE(poll([&] {
+      if (auto pixel = window_pixel(*main, 700, 500);
+          pixel && (seen.empty() || seen.back() != *pixel))
+        seen.push_back(*pixel);
+      return !webkit_web_view_is_loading(main->web_view()) && holds(*main, ready);
+    }));
+    for (const auto &pixel : seen)
+      EXPECT_EQ(pixel, "#1f2937") << "the colours shown in turn: "
+                                  << ::testing::PrintToString(seen);
+  }
 }
 
 // The window's icon is the program's own picture, the one the menus show, as the build rendered

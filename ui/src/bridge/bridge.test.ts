@@ -79,4 +79,28 @@ describe("bridge", () => {
     expect(COMMAND_NAMES).toHaveLength(49);
     expect(new Set(COMMAND_NAMES).size).toBe(49);
   });
+
+  describe("answers asked for early", () => {
+    afterEach(() => delete window.__TESSALINE_EARLY__);
+
+    it("are taken once each, by the first call, instead of a call to the native side", async () => {
+      fake.on("load_workspaces", () => ["asked"]);
+      window.__TESSALINE_EARLY__ = {
+        load_workspaces: Promise.resolve(["early"]),
+        load_stats: Promise.reject("Failed to read stats"),
+      };
+      await expect(invoke("load_workspaces")).resolves.toEqual(["early"]);
+      await expect(invoke("load_stats")).rejects.toBe("Failed to read stats");
+      await expect(invoke("load_workspaces")).resolves.toEqual(["asked"]);
+      expect(fake.calls.map((c) => c.cmd)).toEqual(["load_workspaces"]);
+    });
+
+    it("are dropped by any other call, which could change what they read", async () => {
+      fake.on("save_workspace", () => null).on("load_workspaces", () => ["asked"]);
+      window.__TESSALINE_EARLY__ = { load_workspaces: Promise.resolve(["early"]) };
+      await invoke("save_workspace", { workspace: { id: "w" } as never });
+      await expect(invoke("load_workspaces")).resolves.toEqual(["asked"]);
+      expect(window.__TESSALINE_EARLY__).toBeUndefined();
+    });
+  });
 });

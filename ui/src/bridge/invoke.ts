@@ -1,5 +1,6 @@
 import type { CommandArgs, CommandName, CommandResultOf } from "./commands";
 import type { EventMap, EventName } from "./events";
+import { takeEarlyAnswer } from "./early";
 import { BRIDGE_MISSING, nativeBridge } from "./native";
 
 type Empty<T> = keyof T extends never ? true : false;
@@ -20,7 +21,8 @@ export async function invoke<K extends CommandName>(
   const bridge = nativeBridge();
   if (!bridge) throw BRIDGE_MISSING;
   try {
-    return (await bridge.invoke(cmd, args[0] ?? {})) as CommandResultOf<K>;
+    const answer = takeEarlyAnswer(cmd, args[0]) ?? bridge.invoke(cmd, args[0] ?? {});
+    return (await answer) as CommandResultOf<K>;
   } catch (error) {
     throw errorText(error);
   }

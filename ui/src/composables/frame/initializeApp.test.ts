@@ -1,6 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
-import { createPreferencesStore, PREFERENCES_DEBOUNCE_MS } from "@/stores/preferences";
+import {
+  createPreferencesStore,
+  pageDefaults,
+  PREFERENCES_DEBOUNCE_MS,
+} from "@/stores/preferences";
 import { createStatsStore } from "@/stores/stats";
 import { createTemplatesStore } from "@/stores/templates";
 import { createThemesStore } from "@/stores/themes";
@@ -150,6 +154,40 @@ describe("initializeApp", () => {
     release();
     await running;
   });
+
+  it.each([{ firstLaunch: false }, { firstLaunch: true }])(
+    "takes the loads the document asked for early, unless the examples were saved since: $firstLaunch",
+    async ({ firstLaunch }) => {
+      stored.firstLaunch = firstLaunch;
+      const at = "2025-01-01T00:00:00Z";
+      records.workspaces.set("mine", {
+        id: "mine",
+        name: "Mine",
+        widgets: [],
+        createdAt: at,
+        updatedAt: at,
+      });
+      // Complete, as a start before has written them: nothing is written before the loads.
+      Object.assign(stored, { ...pageDefaults(), firstLaunch });
+      const asked = ["load_preferences", "load_active_theme", ...LOADS];
+      window.__TESSALINE_EARLY__ = Object.fromEntries(asked.map((cmd) => [cmd, fake.invoke(cmd)]));
+      fake.calls.length = 0;
+      try {
+        await createAppInitialization(stores).initializeApp();
+      } finally {
+        delete window.__TESSALINE_EARLY__;
+      }
+      const loads = order(fake).filter((cmd) => asked.includes(cmd));
+      // The examples' saves drop what was asked before them: the stores load them afresh. The
+      // launch count reads the file again before it writes, either way.
+      if (firstLaunch)
+        expect(loads).toEqual(expect.arrayContaining([...LOADS, "load_active_theme"]));
+      else expect(loads).toEqual(["load_stats"]);
+      expect(stores.workspaces.workspaces.value.map((w) => w.id).sort()).toEqual(
+        firstLaunch ? ["example-workspace-dev", "example-workspace-gaming", "mine"] : ["mine"],
+      );
+    },
+  );
 
   const notFirst: [string, (f: FakeBridge) => void][] = [
     [
