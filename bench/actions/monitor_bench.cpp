@@ -308,8 +308,8 @@ struct BurstFigures {
   std::size_t lost = 0; // no answer by give_up after the time-out
   std::size_t late = 0; // answered after the time-out and its grace
   double slowest_s = 0;
-  double whole_s = 0; // from the first call to the last answer
-  double cpu_s = 0;   // of this process over all its threads, until every call has its answer
+  double whole_s = 0;      // from the first call to the last answer
+  double cpu_s = 0;        // of this process over all its threads, until every call has its answer
   double server_cpu_s = 0; // of our server meanwhile (none against another's)
 
   void count(Clock::time_point start, Clock::time_point sent,
@@ -521,13 +521,12 @@ void BM_burst(benchmark::State &state, Scenario scenario) {
     }
     double ratio = ours.whole_s / base.whole_s;
     ratios.push_back(ratio);
-    std::printf(
-        "%s round %d: ours %zu ok, %zu lost, %zu late, slowest %.2f s, whole %.2f s, cpu "
-        "%.2f s, server cpu %.2f s; bare %zu ok, %zu lost, %zu late, slowest %.2f s, whole "
-        "%.2f s, cpu %.2f s, server cpu %.2f s; ratio %.2f\n",
-        scenario.name, ++round, ours.ok, ours.lost, ours.late, ours.slowest_s, ours.whole_s,
-        ours.cpu_s, ours.server_cpu_s, base.ok, base.lost, base.late, base.slowest_s, base.whole_s,
-        base.cpu_s, base.server_cpu_s, ratio);
+    std::printf("%s round %d: ours %zu ok, %zu lost, %zu late, slowest %.2f s, whole %.2f s, cpu "
+                "%.2f s, server cpu %.2f s; bare %zu ok, %zu lost, %zu late, slowest %.2f s, whole "
+                "%.2f s, cpu %.2f s, server cpu %.2f s; ratio %.2f\n",
+                scenario.name, ++round, ours.ok, ours.lost, ours.late, ours.slowest_s, ours.whole_s,
+                ours.cpu_s, ours.server_cpu_s, base.ok, base.lost, base.late, base.slowest_s,
+                base.whole_s, base.cpu_s, base.server_cpu_s, ratio);
     std::fflush(stdout);
     for (auto [all, one] : {std::pair{&ours_all, &ours}, std::pair{&bare_all, &base}}) {
       all->ok += one->ok;
