@@ -6,13 +6,16 @@
 # runs both programs for both sizes, one after the other (their order alternating), pinned to the
 # same CPUs (default 0-3), each in a copy of a home it has started in once; the ratios are taken
 # within a round, then the median (and the range) over the rounds (default 7). Runs under
-# tools/gui-run.sh.
+# tools/gui-run.sh. With AGAINST=<another build's build/bench/program/program_bench>, that build
+# stands where the bare page does: a change's own effect, measured round by round, since this
+# machine's speed drifts more between runs than most changes move the figures.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 if [ -z "${DISPLAY:-}" ]; then exec tools/gui-run.sh "$0" "$@"; fi
 rounds=${1:-7}
 cpus=${2:-0-3}
 bin=build/bench/program
+bare=${AGAINST:-$bin/minimal_webview}
 out=$(mktemp -d)
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
@@ -52,17 +55,17 @@ measure() { # <kind> <program> <boxes>
 }
 
 for boxes in 20 500; do
-  prepare bare "$bin/minimal_webview" "$boxes"
+  prepare bare "$bare" "$boxes"
   prepare tessaline "$bin/program_bench" "$boxes"
 done
 for round in $(seq "$rounds"); do
   for boxes in 20 500; do
     if ((round % 2)); then
-      measure bare "$bin/minimal_webview" "$boxes"
+      measure bare "$bare" "$boxes"
       measure tessaline "$bin/program_bench" "$boxes"
     else
       measure tessaline "$bin/program_bench" "$boxes"
-      measure bare "$bin/minimal_webview" "$boxes"
+      measure bare "$bare" "$boxes"
     fi
   done
   echo "round $round of $rounds done" >&2
@@ -77,7 +80,8 @@ ratios() { paste -d' ' <(column_of "tessaline-$1" "$2") <(column_of "bare-$1" "$
   awk '{printf "%.2f\n", $1 / $2}'; }
 
 echo "rounds: $rounds on CPUs $cpus (load average $load_before before, $(cut -d' ' -f1-3 \
-  /proc/loadavg) after); medians [min-max]; ratio = Tessaline / bare, per round"
+  /proc/loadavg) after); medians [min-max]; ratio = Tessaline / bare, per round${AGAINST:+ (bare:\
+ $AGAINST)}"
 for boxes in 20 500; do
   echo "$boxes widgets:"
   for measure in "launch to window viewable (ms):1" "launch to first frame (ms):4" \
