@@ -235,13 +235,7 @@ Result<DesktopWindow *> Application::build_window(const WindowSpec &spec) {
     return std::move(ok).take_error();
 
   WebKitUserContentManager *manager = webkit_user_content_manager_new();
-  const char *allow[] = {"tessaline://localhost/*", nullptr};
-  std::string script = bridge_script(m_invoke_key, spec.label);
-  WebKitUserScript *user_script =
-      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-  webkit_user_content_manager_add_script(manager, user_script);
-  webkit_user_script_unref(user_script);
+  add_page_start_script(manager, bridge_script(m_invoke_key, spec.label));
   webkit_user_content_manager_register_script_message_handler_with_reply(
       manager, bridge_handler_name, nullptr);
   auto *target = new MessageTarget{this};

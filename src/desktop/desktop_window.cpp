@@ -1,6 +1,7 @@
 #include "desktop/desktop_window.h"
 
 #include "desktop/bridge_script.h"
+#include "desktop/scheme.h"
 #include "json/writer.h"
 
 #include <gdk/gdkx.h>
@@ -119,12 +120,7 @@ void DesktopWindow::set_background(const std::string &colour) {
   json::append_quoted(script, css_colour);
   script += ");";
   g_free(css_colour);
-  const char *ours[] = {"tessaline://localhost/*", nullptr};
-  WebKitUserScript *first_colour =
-      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, ours, nullptr);
-  webkit_user_content_manager_add_script(m_manager, first_colour);
-  webkit_user_script_unref(first_colour);
+  add_page_start_script(m_manager, script);
   GtkCssProvider *provider = gtk_css_provider_new();
   gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(m_window)),

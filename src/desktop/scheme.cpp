@@ -57,4 +57,14 @@ bool is_our_page(const char *uri) {
   return uri && std::strncmp(uri, prefix.c_str(), prefix.size()) == 0;
 }
 
+void add_page_start_script(WebKitUserContentManager *manager, const std::string &source) {
+  static const std::string pattern = std::string(page_origin) + "/*";
+  const char *ours[] = {pattern.c_str(), nullptr};
+  WebKitUserScript *script =
+      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, ours, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
 } // namespace tsl::desktop
