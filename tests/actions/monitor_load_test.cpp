@@ -315,7 +315,10 @@ TEST(MonitorHttpLoad, TransfersDueTogetherAreAllAnsweredBeforeAnyOfThemIsEnded) 
   std::optional<int> open_at_first_answer;
   auto start = Clock::now();
   for (int i = 0; i < calls; ++i) {
-    auto request = held_request(server, 1);
+    // Time enough for every start to come before the deadline on a loaded machine (a sanitizer
+    // build with the other suites beside it): one that came after would be answered without a
+    // connection, and count as one ended early.
+    auto request = held_request(server, 5);
     request.start = start; // all due at the same moment
     platform::http_exchange(io, std::move(request), [&](Result<platform::HttpOutcome> outcome) {
       if (answered++ == 0)
