@@ -145,6 +145,57 @@ TEST(StartUp, ADarkThemesPageShowsNoLightFrameWhileItStarts) {
   }
 }
 
+// A start paints the frame the start before it first showed, while its scripts load, when nothing
+// it was drawn from has changed; its own frame then takes its place and is the same. Once the
+// records changed, nothing of the old frame is painted.
+TEST(StartUp, AStartPaintsTheFrameTheLastOneFirstShowedUntilItsOwnIsIn) {
+  PrivateHome home;
+  seed_preferences(home, R"({"show": false})");
+  const auto workspace = home.data_dir() / "workspaces" / "w.json";
+  auto write_workspace = [&](const std::string &name) {
+    write_file(workspace, R"({"id": "w", "name": "W", "widgets": [{"id": "a", "name": ")" + name +
+                              R"(", "appearance": {"color": "#ffffff", "backgroundColor": "#336699",
+      "width": 120, "height": 40}, "position": {"x": 20, "y": 20}, "action": {"type": "none"}}],
+      "layout": {"type": "grid", "gridSize": 20, "snapToGrid": true, "zoom": 1.0},
+      "createdAt": "2025-01-01T00:00:00.000Z", "updatedAt": "2025-01-01T00:00:00.000Z"})");
+  };
+  write_workspace("First name");
+  auto app = start_app();
+  auto *main = app->desktop_window("main");
+  ASSERT_TRUE(wait_for_page(*main));
+  const std::string kept = "localStorage.getItem('startupSnapshotMarkup')";
+  auto shown = [&] {
+    return !webkit_web_view_is_loading(main->web_view()) &&
+           holds(*main, "document.querySelector('#app .app-container:not(.starting) .widget') "
+                        "!== null && " +
+                            kept + " !== null");
+  };
+  ASSERT_TRUE(poll(shown));
+  EXPECT_TRUE(holds(*main, "window.__TESSALINE_SNAPSHOT__.painted === null"));
+  auto first_frame = run_js(*main, "return " + kept + ";");
+  ASSERT_TRUE(first_frame);
+  EXPECT_NE(first_frame->find("First name"), std::string::npos);
+
+  webkit_web_view_reload(main->web_view());
+  ASSERT_TRUE(poll(shown));
+  EXPECT_TRUE(holds(*main, "window.__TESSALINE_SNAPSHOT__.painted !== null"));
+  // Painted before the page's own code was asked for.
+  EXPECT_TRUE(holds(*main, "window.__TESSALINE_SNAPSHOT__.scriptsAsked >= "
+                           "window.__TESSALINE_SNAPSHOT__.painted"));
+  EXPECT_TRUE(holds(*main, "document.getElementById('startup-snapshot') === null"));
+  EXPECT_TRUE(run_js(*main, "return " + kept + ";") == first_frame)
+      << "the frame painted is not the one the page then showed";
+
+  write_workspace("Second name");
+  webkit_web_view_reload(main->web_view());
+  ASSERT_TRUE(poll(shown));
+  EXPECT_TRUE(holds(*main, "window.__TESSALINE_SNAPSHOT__.painted === null"));
+  EXPECT_TRUE(holds(*main, "document.getElementById('startup-snapshot') === null"));
+  auto second_frame = run_js(*main, "return " + kept + ";");
+  ASSERT_TRUE(second_frame);
+  EXPECT_NE(second_frame->find("Second name"), std::string::npos);
+}
+
 // The window's icon is the program's own picture, the one the menus show, as the build rendered
 // it: four coloured squares with a clear gap between them, not the tray's picture.
 TEST(StartUp, MainWindowHasTheProgramsIconAt32By32) {
