@@ -33,10 +33,10 @@ constexpr const char *box_background = "#336699", *box_text = "#ffffff";
 constexpr const char *box_selector = ".dashboard-container .widget";
 
 // When a start-up reached each stage, CLOCK_REALTIME in nanoseconds: the window mapped (viewable),
-// the page's document received, its scripts run (DOMContentLoaded), the first frame (the page
-// loaded, then two animation frames), and the boxes: `count` elements matching box_selector
-// present and shown in an animation frame, then painted (the next animation frame). The page's
-// times are its own clock's.
+// the page's document received, DOMContentLoaded (after the scripts the document links, not those
+// it adds itself), the first frame (the page loaded, then two animation frames), and the boxes:
+// `count` elements matching box_selector present and shown in an animation frame, then painted
+// (the next animation frame). The page's times are its own clock's.
 struct StartUp {
   int64_t viewable = 0, page = 0, scripts = 0, first_frame = 0, present = 0, painted = 0;
 };

@@ -1,4 +1,4 @@
-// Tessaline itself, started as main.cpp starts it on a second start with one workspace of N boxes
+// Tessaline itself, started as main.cpp starts it on a later start with one workspace of N boxes
 // (the argument, 20 by default): when its main window was viewable, showed its first frame and
 // painted every widget, the memory with its web processes 5 s later, and the greet round trip
 // through the page bridge (median of 1,000).

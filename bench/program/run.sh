@@ -4,7 +4,7 @@
 # window viewable, to the first frame and to the widgets painted, and the memory (PSS with the web
 # processes) 5 s later, with the stages the time went to; then the greet round trip. Every round
 # runs both programs for both sizes, one after the other (their order alternating), pinned to the
-# same CPUs (default 0-3), each in a copy of a home it has started in once; the ratios are taken
+# same CPUs (default 0-3), each in a copy of a home it has started in twice; the ratios are taken
 # within a round, then the median (and the range) over the rounds (default 7). Runs under
 # tools/gui-run.sh. With AGAINST=<another build's build/bench/program/program_bench>, that build
 # stands where the bare page does: a change's own effect, measured round by round, since this
@@ -25,10 +25,12 @@ start_in() { # <home> <program> <boxes>
     taskset -c "$cpus" "$2" "$3" 2>/dev/null
 }
 
-# Each start is a second one: its home is a copy of one the program has started in once, so the
-# browser storage and the window state are there as a user has them.
+# Each start is a third one: its home is a copy of one the program has started in twice, so the
+# browser storage and the window state are there as a returning user has them (what a start keeps
+# for the next one, such as the installed fonts found once it has settled, is there and used).
 prepare() { # <kind> <program> <boxes>
   mkdir -p "$out/home-$1-$3"
+  start_in "$out/home-$1-$3" "$2" "$3" >/dev/null
   start_in "$out/home-$1-$3" "$2" "$3" >/dev/null
 }
 
@@ -95,7 +97,7 @@ for boxes in 20 500; do
   for kind in tessaline bare; do
     printf '  %-9s stages (ms):' "$kind"
     from=""
-    for stage in "viewable:1" "document:2" "scripts run:3" "widgets present:5" "painted:6"; do
+    for stage in "viewable:1" "document:2" "DOMContentLoaded:3" "widgets present:5" "painted:6"; do
       col=${stage##*:}
       if [ -z "$from" ]; then
         printf ' launch to %s %s' "${stage%:*}" "$(column_of "$kind-$boxes" "$col" | spread)"

@@ -196,6 +196,57 @@ TEST(StartUp, AStartPaintsTheFrameTheLastOneFirstShowedUntilItsOwnIsIn) {
   EXPECT_NE(second_frame->find("Second name"), std::string::npos);
 }
 
+// The page keeps the families of its font list that this machine has, and lays its text out
+// with them from the next start on: the same text, the same widths, in every size and weight.
+TEST(StartUp, ThePageLaysOutWithTheInstalledFamiliesOfItsFontList) {
+  PrivateHome home;
+  seed_preferences(home, R"({"show": false})");
+  auto app = start_app();
+  auto *main = app->desktop_window("main");
+  ASSERT_TRUE(wait_for_page(*main));
+  ASSERT_TRUE(poll([&] { return holds(*main, "localStorage.getItem('fontStack') !== null"); }));
+  auto kept = run_js(*main, "return localStorage.getItem('fontStack');");
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->find("BlinkMacSystemFont"), std::string::npos) << *kept;
+  EXPECT_NE(kept->find("sans-serif"), std::string::npos) << *kept;
+
+  webkit_web_view_reload(main->web_view());
+  ASSERT_TRUE(poll([&] {
+    return !webkit_web_view_is_loading(main->web_view()) &&
+           holds(*main, "document.querySelector('#app .app-container:not(.starting)') !== null");
+  }));
+  EXPECT_EQ(run_js(*main, "return getComputedStyle(document.body).fontFamily === "
+                          "localStorage.getItem('fontStack');"),
+            "true");
+  // Measured in the page's own fonts: the whole list and the kept one draw alike.
+  EXPECT_EQ(run_js(*main, R"JS(
+    const full = getComputedStyle(document.documentElement).getPropertyValue('--font-stack-full');
+    const kept = localStorage.getItem('fontStack');
+    const context = document.createElement('canvas').getContext('2d');
+    const differ = [];
+    for (const size of [11, 12, 13, 14, 16, 20])
+      for (const weight of [400, 500, 600, 700])
+        for (const text of ['Edit Run History Settings', 'W 17 ÅÉÎ 0123', 'Здравствуйте']) {
+          const width = (list) => {
+            context.font = `${weight} ${size}px ${list}`;
+            return context.measureText(text).width;
+          };
+          if (width(full) !== width(kept)) differ.push([size, weight, text]);
+        }
+    return JSON.stringify(differ);)JS"),
+            "\"[]\"");
+
+  // A kept list that is no font-family value is not used: the style sheet's whole list is.
+  ASSERT_TRUE(run_js(*main, "localStorage.setItem('fontStack', 'sans-serif,'); return 'ok';"));
+  webkit_web_view_reload(main->web_view());
+  ASSERT_TRUE(poll([&] {
+    return !webkit_web_view_is_loading(main->web_view()) &&
+           holds(*main, "document.querySelector('#app .app-container:not(.starting)') !== null");
+  }));
+  EXPECT_TRUE(holds(*main, "document.documentElement.style.getPropertyValue('--font-stack') === '' "
+                           "&& getComputedStyle(document.body).fontFamily.includes('Cantarell')"));
+}
+
 // The window's icon is the program's own picture, the one the menus show, as the build rendered
 // it: four coloured squares with a clear gap between them, not the tray's picture.
 TEST(StartUp, MainWindowHasTheProgramsIconAt32By32) {

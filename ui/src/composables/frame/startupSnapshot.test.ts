@@ -100,6 +100,7 @@ describe("the kept first frame", () => {
     const cases: [string, (answers: Answers) => void, boolean][] = [
       ["nothing changed", () => {}, true],
       ["the run history grew", () => localStorage.setItem("execution_history", "[1]"), true],
+      ["the installed fonts found", () => localStorage.setItem("fontStack", "sans-serif"), true],
       [
         "a widget renamed",
         (a) => ((a.load_workspaces as { widgets: { name: string }[] }[])[0].widgets[0].name = "B"),
