@@ -196,6 +196,54 @@ TEST(StartUp, AStartPaintsTheFrameTheLastOneFirstShowedUntilItsOwnIsIn) {
   EXPECT_NE(second_frame->find("Second name"), std::string::npos);
 }
 
+// The window's picture of the page as the X server has it.
+std::vector<guchar> window_picture(desktop::DesktopWindow &w) {
+  GdkPixbuf *shot =
+      gdk_pixbuf_get_from_window(gtk_widget_get_window(GTK_WIDGET(w.gtk_window())), 0, 0, 800, 600);
+  if (!shot)
+    return {};
+  const guchar *pixels = gdk_pixbuf_get_pixels(shot);
+  std::vector<guchar> out(pixels, pixels + gdk_pixbuf_get_byte_length(shot));
+  g_object_unref(shot);
+  return out;
+}
+
+// The kept frame, painted as the document paints it over the page hidden, is the very picture
+// of the page's own frame: its styles, its shadows drawn as box shadows, its widgets' colours.
+TEST(StartUp, TheKeptFrameLooksAsThePagesOwnFrame) {
+  PrivateHome home;
+  seed_preferences(home, R"({"show": false})");
+  write_file(home.data_dir() / "workspaces" / "w.json",
+             R"({"id": "w", "name": "Workspace", "widgets": [{"id": "a", "name": "Build",
+      "appearance": {"color": "#ffffff", "backgroundColor": "#336699", "width": 120, "height": 40},
+      "position": {"x": 20, "y": 20}, "action": {"type": "none"}}, {"id": "b", "name": "Monitor",
+      "appearance": {"color": "#000000", "backgroundColor": "#ffcc00", "width": 140, "height": 60},
+      "position": {"x": 200, "y": 20}, "action": {"type": "none"}}],
+      "layout": {"type": "grid", "gridSize": 20, "snapToGrid": true, "zoom": 1.0},
+      "createdAt": "2025-01-01T00:00:00.000Z", "updatedAt": "2025-01-01T00:00:00.000Z"})");
+  auto app = start_app();
+  auto *main = app->desktop_window("main");
+  ASSERT_TRUE(wait_for_page(*main));
+  ASSERT_TRUE(poll([&] {
+    return holds(*main, "localStorage.getItem('startupSnapshotMarkup') !== null && "
+                        "document.querySelector('#app .app-container:not(.starting)') !== null");
+  }));
+  const std::string two_frames = "await new Promise((r) => requestAnimationFrame(() => "
+                                 "requestAnimationFrame(r))); return 'drawn';";
+  ASSERT_EQ(run_js(*main, two_frames), "\"drawn\"");
+  auto own = window_picture(*main);
+  ASSERT_FALSE(own.empty());
+  ASSERT_TRUE(run_js(*main, R"JS(
+    const layer = document.createElement('div');
+    layer.style.cssText = 'position: fixed; inset: 0; z-index: 2147483647';
+    layer.innerHTML = localStorage.getItem('startupSnapshotMarkup');
+    document.body.append(layer);
+    document.getElementById('app').style.visibility = 'hidden';
+    return 'ok';)JS"));
+  ASSERT_EQ(run_js(*main, two_frames), "\"drawn\"");
+  EXPECT_TRUE(window_picture(*main) == own) << "the kept frame draws unlike the page's own";
+}
+
 // The page keeps the families of its font list that this machine has, and lays its text out
 // with them from the next start on: the same text, the same widths, in every size and weight.
 TEST(StartUp, ThePageLaysOutWithTheInstalledFamiliesOfItsFontList) {
