@@ -145,6 +145,19 @@ TEST(StartUp, ADarkThemesPageShowsNoLightFrameWhileItStarts) {
   }
 }
 
+// The page loaded again as at a new start, and shown: its own frame in, with its widgets when it
+// has some. The document before is marked, so that it never passes for the new one.
+bool reload_until_shown(desktop::DesktopWindow &main) {
+  if (!run_js(main, "window.__before_reload = true; return 'ok';"))
+    return false;
+  webkit_web_view_reload(main.web_view());
+  return poll([&] {
+    return !webkit_web_view_is_loading(main.web_view()) &&
+           holds(main, "!window.__before_reload && "
+                       "document.querySelector('#app .app-container:not(.starting)') !== null");
+  });
+}
+
 // A start paints the frame the start before it first showed, while its scripts load, when nothing
 // it was drawn from has changed; its own frame then takes its place and is the same. Once the
 // records changed, nothing of the old frame is painted.
@@ -176,7 +189,7 @@ TEST(StartUp, AStartPaintsTheFrameTheLastOneFirstShowedUntilItsOwnIsIn) {
   ASSERT_TRUE(first_frame);
   EXPECT_NE(first_frame->find("First name"), std::string::npos);
 
-  webkit_web_view_reload(main->web_view());
+  ASSERT_TRUE(reload_until_shown(*main));
   ASSERT_TRUE(poll(shown));
   EXPECT_TRUE(holds(*main, "window.__TESSALINE_SNAPSHOT__.painted !== null"));
   // Painted before the page's own code was asked for.
@@ -187,7 +200,7 @@ TEST(StartUp, AStartPaintsTheFrameTheLastOneFirstShowedUntilItsOwnIsIn) {
       << "the frame painted is not the one the page then showed";
 
   write_workspace("Second name");
-  webkit_web_view_reload(main->web_view());
+  ASSERT_TRUE(reload_until_shown(*main));
   ASSERT_TRUE(poll(shown));
   EXPECT_TRUE(holds(*main, "window.__TESSALINE_SNAPSHOT__.painted === null"));
   EXPECT_TRUE(holds(*main, "document.getElementById('startup-snapshot') === null"));
@@ -258,11 +271,7 @@ TEST(StartUp, ThePageLaysOutWithTheInstalledFamiliesOfItsFontList) {
   EXPECT_EQ(kept->find("BlinkMacSystemFont"), std::string::npos) << *kept;
   EXPECT_NE(kept->find("sans-serif"), std::string::npos) << *kept;
 
-  webkit_web_view_reload(main->web_view());
-  ASSERT_TRUE(poll([&] {
-    return !webkit_web_view_is_loading(main->web_view()) &&
-           holds(*main, "document.querySelector('#app .app-container:not(.starting)') !== null");
-  }));
+  ASSERT_TRUE(reload_until_shown(*main));
   EXPECT_EQ(run_js(*main, "return getComputedStyle(document.body).fontFamily === "
                           "localStorage.getItem('fontStack');"),
             "true");
@@ -286,11 +295,7 @@ TEST(StartUp, ThePageLaysOutWithTheInstalledFamiliesOfItsFontList) {
 
   // A kept list that is no font-family value is not used: the style sheet's whole list is.
   ASSERT_TRUE(run_js(*main, "localStorage.setItem('fontStack', 'sans-serif,'); return 'ok';"));
-  webkit_web_view_reload(main->web_view());
-  ASSERT_TRUE(poll([&] {
-    return !webkit_web_view_is_loading(main->web_view()) &&
-           holds(*main, "document.querySelector('#app .app-container:not(.starting)') !== null");
-  }));
+  ASSERT_TRUE(reload_until_shown(*main));
   EXPECT_TRUE(holds(*main, "document.documentElement.style.getPropertyValue('--font-stack') === '' "
                            "&& getComputedStyle(document.body).fontFamily.includes('Cantarell')"));
 }
