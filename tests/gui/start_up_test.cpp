@@ -57,6 +57,14 @@ void write_file(const std::filesystem::path &file, const std::string &text) {
   std::ofstream(file) << text;
 }
 
+// The one workspace "w", of these widgets (the JSON of each, joined).
+void write_workspace(const PrivateHome &home, const std::string &widgets) {
+  write_file(home.data_dir() / "workspaces" / "w.json",
+             R"({"id": "w", "name": "W", "widgets": [)" + widgets + R"(],
+      "layout": {"type": "grid", "gridSize": 20, "snapToGrid": true, "zoom": 1.0},
+      "createdAt": "2025-01-01T00:00:00.000Z", "updatedAt": "2025-01-01T00:00:00.000Z"})");
+}
+
 // The window takes the active theme's background before the page has drawn, as the page will
 // paint it: a built-in theme, a stored one, and the first built-in one for an unknown id.
 TEST(StartUp, MainWindowShowsTheActiveThemesBackgroundBeforeItsPage) {
@@ -113,12 +121,9 @@ TEST(StartUp, ADarkThemesPageShowsNoLightFrameWhileItStarts) {
     PrivateHome home;
     seed_preferences(home, R"({"show": false})");
     write_file(home.data_dir() / "themes" / "active-theme.txt", "theme-dark");
-    write_file(home.data_dir() / "workspaces" / "w.json",
-               R"({"id": "w", "name": "W", "widgets": [{"id": "a", "name": "A",
+    write_workspace(home, R"({"id": "a", "name": "A",
       "appearance": {"color": "#ffffff", "backgroundColor": "#336699", "width": 60, "height": 30},
-      "position": {"x": 10, "y": 10}, "action": {"type": "none"}}],
-      "layout": {"type": "grid", "gridSize": 20, "snapToGrid": true, "zoom": 1.0},
-      "createdAt": "2025-01-01T00:00:00.000Z", "updatedAt": "2025-01-01T00:00:00.000Z"})");
+      "position": {"x": 10, "y": 10}, "action": {"type": "none"}})");
     auto app = start_app();
     auto *main = app->desktop_window("main");
     ASSERT_TRUE(wait_for_page(*main));
@@ -164,15 +169,12 @@ bool reload_until_shown(desktop::DesktopWindow &main) {
 TEST(StartUp, AStartPaintsTheFrameTheLastOneFirstShowedUntilItsOwnIsIn) {
   PrivateHome home;
   seed_preferences(home, R"({"show": false})");
-  const auto workspace = home.data_dir() / "workspaces" / "w.json";
-  auto write_workspace = [&](const std::string &name) {
-    write_file(workspace, R"({"id": "w", "name": "W", "widgets": [{"id": "a", "name": ")" + name +
-                              R"(", "appearance": {"color": "#ffffff", "backgroundColor": "#336699",
-      "width": 120, "height": 40}, "position": {"x": 20, "y": 20}, "action": {"type": "none"}}],
-      "layout": {"type": "grid", "gridSize": 20, "snapToGrid": true, "zoom": 1.0},
-      "createdAt": "2025-01-01T00:00:00.000Z", "updatedAt": "2025-01-01T00:00:00.000Z"})");
+  auto write_widget_named = [&](const std::string &name) {
+    write_workspace(home, R"({"id": "a", "name": ")" + name + R"(",
+      "appearance": {"color": "#ffffff", "backgroundColor": "#336699", "width": 120, "height": 40},
+      "position": {"x": 20, "y": 20}, "action": {"type": "none"}})");
   };
-  write_workspace("First name");
+  write_widget_named("First name");
   auto app = start_app();
   auto *main = app->desktop_window("main");
   ASSERT_TRUE(wait_for_page(*main));
@@ -199,7 +201,7 @@ TEST(StartUp, AStartPaintsTheFrameTheLastOneFirstShowedUntilItsOwnIsIn) {
   EXPECT_TRUE(run_js(*main, "return " + kept + ";") == first_frame)
       << "the frame painted is not the one the page then showed";
 
-  write_workspace("Second name");
+  write_widget_named("Second name");
   ASSERT_TRUE(reload_until_shown(*main));
   ASSERT_TRUE(poll(shown));
   EXPECT_TRUE(holds(*main, "window.__TESSALINE_SNAPSHOT__.painted === null"));
@@ -226,14 +228,11 @@ std::vector<guchar> window_picture(desktop::DesktopWindow &w) {
 TEST(StartUp, TheKeptFrameLooksAsThePagesOwnFrame) {
   PrivateHome home;
   seed_preferences(home, R"({"show": false})");
-  write_file(home.data_dir() / "workspaces" / "w.json",
-             R"({"id": "w", "name": "Workspace", "widgets": [{"id": "a", "name": "Build",
+  write_workspace(home, R"({"id": "a", "name": "Build",
       "appearance": {"color": "#ffffff", "backgroundColor": "#336699", "width": 120, "height": 40},
       "position": {"x": 20, "y": 20}, "action": {"type": "none"}}, {"id": "b", "name": "Monitor",
       "appearance": {"color": "#000000", "backgroundColor": "#ffcc00", "width": 140, "height": 60},
-      "position": {"x": 200, "y": 20}, "action": {"type": "none"}}],
-      "layout": {"type": "grid", "gridSize": 20, "snapToGrid": true, "zoom": 1.0},
-      "createdAt": "2025-01-01T00:00:00.000Z", "updatedAt": "2025-01-01T00:00:00.000Z"})");
+      "position": {"x": 200, "y": 20}, "action": {"type": "none"}})");
   auto app = start_app();
   auto *main = app->desktop_window("main");
   ASSERT_TRUE(wait_for_page(*main));
