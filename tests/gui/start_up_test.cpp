@@ -270,6 +270,15 @@ TEST(StartUp, ThePageLaysOutWithTheInstalledFamiliesOfItsFontList) {
   EXPECT_EQ(kept->find("BlinkMacSystemFont"), std::string::npos) << *kept;
   EXPECT_NE(kept->find("sans-serif"), std::string::npos) << *kept;
 
+  // A kept list that is no font-family value is not used: the style sheet's whole list is, and
+  // the list is found again. (Each page life writes the list once, at the end of its looking up.)
+  ASSERT_TRUE(run_js(*main, "localStorage.setItem('fontStack', 'sans-serif,'); return 'ok';"));
+  ASSERT_TRUE(reload_until_shown(*main));
+  EXPECT_TRUE(holds(*main, "document.documentElement.style.getPropertyValue('--font-stack') === '' "
+                           "&& getComputedStyle(document.body).fontFamily.includes('Cantarell')"));
+  ASSERT_TRUE(
+      poll([&] { return run_js(*main, "return localStorage.getItem('fontStack');") == kept; }));
+
   ASSERT_TRUE(reload_until_shown(*main));
   EXPECT_EQ(run_js(*main, "return getComputedStyle(document.body).fontFamily === "
                           "localStorage.getItem('fontStack');"),
@@ -291,12 +300,6 @@ TEST(StartUp, ThePageLaysOutWithTheInstalledFamiliesOfItsFontList) {
         }
     return JSON.stringify(differ);)JS"),
             "\"[]\"");
-
-  // A kept list that is no font-family value is not used: the style sheet's whole list is.
-  ASSERT_TRUE(run_js(*main, "localStorage.setItem('fontStack', 'sans-serif,'); return 'ok';"));
-  ASSERT_TRUE(reload_until_shown(*main));
-  EXPECT_TRUE(holds(*main, "document.documentElement.style.getPropertyValue('--font-stack') === '' "
-                           "&& getComputedStyle(document.body).fontFamily.includes('Cantarell')"));
 }
 
 // The window's icon is the program's own picture, the one the menus show, as the build rendered
