@@ -7,9 +7,8 @@
 
 /** Browser storage of the families found installed, as a CSS font-family value. */
 export const FONT_STACK_KEY = "fontStack";
-/** The custom properties of the style sheet's whole list and of the list in use. */
+/** The custom property of the style sheet's whole list (global.css). */
 export const FULL_FONT_STACK_PROPERTY = "--font-stack-full";
-export const FONT_STACK_PROPERTY = "--font-stack";
 
 /** Generic families are always there. */
 const GENERIC = new Set([
@@ -29,7 +28,7 @@ const GENERIC = new Set([
 export type MeasureText = (font: string) => number | null;
 
 /** The entries of a font-family list as written (quoted names keep their quotes). */
-export function familyEntries(list: string): string[] {
+function familyEntries(list: string): string[] {
   return list
     .split(",")
     .map((entry) => entry.trim())
