@@ -1,6 +1,9 @@
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { TERMINAL_POSITIONS_KEY } from "@/composables/terminal/terminalGeometry";
+import { HISTORY_KEY } from "@/stores/history";
+import { FONT_STACK_KEY } from "./fontStack";
 import {
   replaceStartupSnapshot,
   SNAPSHOT_KEY_KEY,
@@ -40,19 +43,31 @@ const records = (): Answers => ({
   load_active_theme: "theme-dark",
 });
 
-/** One start of the document: its early loads answered (a string: that load fails), then its
- * script run and the answers taken. */
-async function startDocument(answers: Answers): Promise<void> {
+/** The document's early loads, answered once `answered` is (a string "fails…": that load fails). */
+function earlyLoads(answers: Answers, answered: Promise<void> = Promise.resolve()): void {
   window.__TESSALINE_EARLY__ = Object.fromEntries(
     Object.entries(answers).map(([cmd, value]) => [
       cmd,
-      typeof value === "string" && value.startsWith("fails")
-        ? Promise.reject(new Error(value))
-        : Promise.resolve(structuredClone(value)),
+      answered.then(() => {
+        if (typeof value === "string" && value.startsWith("fails")) throw new Error(value);
+        return structuredClone(value);
+      }),
     ]),
   );
+}
+
+/** One start of the document: its early loads answered, then its script run and the answers
+ * taken. */
+async function startDocument(answers: Answers): Promise<void> {
+  earlyLoads(answers);
   documentScript();
   await new Promise((r) => setTimeout(r));
+}
+
+/** The page's storage as it was at a moment before. */
+function restoreStorage(entries: Record<string, string>): void {
+  localStorage.clear();
+  for (const [name, value] of Object.entries(entries)) localStorage.setItem(name, value);
 }
 
 const layer = () => document.getElementById(SNAPSHOT_LAYER_ID);
@@ -87,7 +102,7 @@ afterEach(() => {
 describe("the kept first frame", () => {
   it("is painted at the next start only while everything it was drawn from is as it was", async () => {
     localStorage.setItem("activeWorkspaceId", "w");
-    localStorage.setItem("execution_history", "[]");
+    localStorage.setItem(HISTORY_KEY, "[]");
     await startDocument(records());
     expect(window.__TESSALINE_SNAPSHOT__?.painted).toBeNull();
     replaceStartupSnapshot(frameOf("A"));
@@ -99,8 +114,9 @@ describe("the kept first frame", () => {
 
     const cases: [string, (answers: Answers) => void, boolean][] = [
       ["nothing changed", () => {}, true],
-      ["the run history grew", () => localStorage.setItem("execution_history", "[1]"), true],
-      ["the installed fonts found", () => localStorage.setItem("fontStack", "sans-serif"), true],
+      ["the run history grew", () => localStorage.setItem(HISTORY_KEY, "[1]"), true],
+      ["a terminal moved", () => localStorage.setItem(TERMINAL_POSITIONS_KEY, "{}"), true],
+      ["the installed fonts found", () => localStorage.setItem(FONT_STACK_KEY, "sans-serif"), true],
       [
         "a widget renamed",
         (a) => ((a.load_workspaces as { widgets: { name: string }[] }[])[0].widgets[0].name = "B"),
@@ -114,9 +130,7 @@ describe("the kept first frame", () => {
       ["a load failed", (a) => (a.load_workspaces = "fails to read"), false],
     ];
     for (const [what, change, painted] of cases) {
-      localStorage.clear();
-      for (const [name, value] of Object.entries(storedAfterFirstStart))
-        localStorage.setItem(name, value);
+      restoreStorage(storedAfterFirstStart);
       document.head.innerHTML = "";
       document.body.innerHTML = "";
       happyDOM.setViewport({ width: 800, height: 600 });
@@ -202,24 +216,14 @@ describe("the kept first frame", () => {
       ["nothing changed", () => {}, "drawn"],
     ];
     for (const [what, change, when] of starts) {
-      localStorage.clear();
-      for (const [name, value] of Object.entries(kept)) localStorage.setItem(name, value);
+      restoreStorage(kept);
       namedScripts();
       document.body.innerHTML = "";
       frames.length = 0;
       const answers = records();
       change(answers);
       let answer: () => void = () => {};
-      const answered = new Promise<void>((r) => (answer = r));
-      window.__TESSALINE_EARLY__ = Object.fromEntries(
-        Object.entries(answers).map(([cmd, value]) => [
-          cmd,
-          answered.then(() => {
-            if (typeof value === "string" && value.startsWith("fails")) throw new Error(value);
-            return structuredClone(value);
-          }),
-        ]),
-      );
+      earlyLoads(answers, new Promise<void>((r) => (answer = r)));
       documentScript();
       expect(asked() !== null, what).toBe(when === "at once");
       answer();
