@@ -1,9 +1,25 @@
-# Shared build settings: warnings as errors on our own code, optional sanitizers.
-set(TSL_WARNINGS -Wall -Wextra -Werror)
+# Shared build settings: warnings (as errors in our own builds), optional sanitizers, and the
+# hardening of optimised builds.
+set(TSL_WARNINGS -Wall -Wextra)
+if(TSL_WERROR)
+  list(APPEND TSL_WARNINGS -Werror)
+endif()
 
 if(TSL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Optimised builds are hardened as distributions build them; the sanitizer and fuzz builds are
+# left alone, as the sanitizers' own checks stand in for these.
+if(NOT TSL_SANITIZE AND NOT TSL_FUZZ)
+  set(TSL_HARDENED_CONFIGS $<CONFIG:Release,RelWithDebInfo,MinSizeRel>)
+  add_compile_options(
+    "$<${TSL_HARDENED_CONFIGS}:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=3;-D_GLIBCXX_ASSERTIONS;-fstack-protector-strong>")
+  add_link_options("$<${TSL_HARDENED_CONFIGS}:LINKER:-z,relro,-z,now>")
+  include(CheckPIESupported)
+  check_pie_supported()
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 endif()
 
 # Adds every direct subfolder of the current source folder that has a CMakeLists.txt, in name

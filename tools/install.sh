@@ -32,23 +32,12 @@ exec_quote() {
   printf '%s' "${s//%/%%}"
 }
 
+# The entry from its template (which `cmake --install` fills in the same way).
 desktop_entry() {
-  local quoted
+  local template quoted
+  template=$(<src/program/Tessaline.desktop.in)
   quoted=$(exec_quote "$exe")
-  cat <<EOF
-[Desktop Entry]
-Type=Application
-Version=1.0
-Name=Tessaline
-GenericName=Widget dashboard
-Comment=Dashboards of widgets that run your commands and watch your services
-Exec=$quoted
-Icon=tessaline
-Terminal=false
-Categories=Utility;
-StartupNotify=true
-StartupWMClass=Tessaline
-EOF
+  printf '%s\n' "${template//@EXEC@/"$quoted"}"
 }
 
 # Refreshes the desktop's caches where their tools exist; menus also find the files without.

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <thread>
 
 using namespace tsl;
@@ -165,6 +166,67 @@ TEST(LaunchAtLogin, TheEntryStartsExactlyTheExecutableWhateverItsPath) {
     fs::remove(said);
     ASSERT_TRUE(login.disable());
   }
+}
+
+// Every file and folder under `root`, by its path below it: its kind, its permissions and, for a
+// file, its bytes.
+std::map<std::string, std::string> tree_of(const fs::path &root) {
+  std::map<std::string, std::string> tree;
+  for (const auto &item : fs::recursive_directory_iterator(root)) {
+    auto &seen = tree[fs::relative(item.path(), root).string()];
+    seen = std::to_string(static_cast<unsigned>(item.symlink_status().permissions()));
+    if (item.is_regular_file())
+      seen += " " + read_file(item.path());
+    else if (!item.is_directory())
+      seen += " neither a file nor a folder";
+  }
+  return tree;
+}
+
+// Packagers install with CMake: its install rules give the tree the install script gives, the
+// entry's Exec written for the prefix given at install time, not the one configured.
+TEST(Install, CMakeInstallsTheSameTreeAsTheInstallScript) {
+  const auto root = tsl::testing::test_world().tmp / "cmake-install";
+  struct Case {
+    std::string prefix, exec_line;
+  };
+  const std::vector<Case> cases = {
+      {"/opt/tsl", R"(Exec="/opt/tsl/bin/tessaline")"},
+      {R"(/opt/my "apps" $x)", R"(Exec="/opt/my \\"apps\\" \\$x/bin/tessaline")"},
+  };
+  for (const auto &[prefix, exec_line] : cases) {
+    SCOPED_TRACE(prefix);
+    const auto by_cmake = root / "cmake", by_script = root / "script";
+    auto installed = run({"cmake", "--install", BUILD_DIR, "--prefix", prefix},
+                         {"DESTDIR=" + by_cmake.string()});
+    ASSERT_EQ(installed.status, 0) << installed.output;
+    auto scripted =
+        install_script("install", prefix, {"DESTDIR=" + by_script.string(), "EXECUTABLE=" + built});
+    ASSERT_EQ(scripted.status, 0) << scripted.output;
+
+    const auto tree = tree_of(by_cmake);
+    EXPECT_EQ(tree, tree_of(by_script));
+    const auto entry =
+        by_cmake / fs::path(prefix).relative_path() / "share/applications/Tessaline.desktop";
+    EXPECT_NE(read_file(entry).find("\n" + exec_line + "\n"), std::string::npos)
+        << read_file(entry);
+    fs::remove_all(root);
+  }
+}
+
+// What distributions ask of an executable: position-independent, its relocations read-only once
+// loaded and bound at start-up, and stack protection in its code.
+TEST(Build, TheOptimisedExecutableIsHardened) {
+  if (!HARDENED)
+    GTEST_SKIP() << "only optimised builds are hardened";
+  auto header = run({"readelf", "--file-header", "--program-headers", "--dynamic", "--dyn-syms",
+                     "--wide", built});
+  ASSERT_EQ(header.status, 0) << header.output;
+  const auto &text = header.output;
+  EXPECT_NE(text.find("DYN (Position-Independent Executable file)"), std::string::npos);
+  EXPECT_NE(text.find("GNU_RELRO"), std::string::npos);
+  EXPECT_NE(text.find("BIND_NOW"), std::string::npos);
+  EXPECT_NE(text.find(" UND __stack_chk_fail"), std::string::npos);
 }
 
 TEST(Install, RefusesAMissingProgramOrARelativePrefixAndWritesNothing) {

@@ -25,8 +25,9 @@ constexpr std::string_view tools[] = {
     "dbus-daemon",
     // The desktop's tray hosts that the tray tests run: a StatusNotifierItem host, an XEmbed tray.
     "gtk-sni-tray-standalone", "trayer",
-    // What the install script runs, and the desktop-entry check of its test.
-    "install", "chmod", "rm", "desktop-file-validate"};
+    // What the install script runs, the desktop-entry check of its test, CMake's own install,
+    // and the look at the built executable's hardening.
+    "install", "chmod", "rm", "desktop-file-validate", "cmake", "readelf"};
 
 // Variables through which the machine's own programs and settings would get in.
 constexpr const char *dropped[] = {
