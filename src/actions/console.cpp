@@ -82,9 +82,11 @@ Result<std::vector<std::string>> shell_argv(Shell shell, const std::string &prog
     // The shown line goes to printf as $1, never into its format or the script, so the terminal
     // gets the colour's escape bytes and the text as it is. The shift gives the command the
     // positional parameters of a bare bash -c ($0 stays the program, as bash -c has it).
+    // A window kept open starts an interactive bash however the script ends: when the command
+    // fails, ends in a comment or does not even parse, the exit trap still runs.
     auto r = replace_all(*command, "\n", " && ");
-    auto script = cd + R"(printf '\033[0;32m> %s\033[0m\n' "$1" && shift && )" + r +
-                  (auto_close ? "" : " && bash");
+    auto script = (auto_close ? "" : "trap 'exec bash' EXIT\n") + cd +
+                  R"(printf '\033[0;32m> %s\033[0m\n' "$1" && shift && )" + r;
     return std::vector<std::string>{program, "-c", script, program, r};
   }
   case Shell::Sh:

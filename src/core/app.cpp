@@ -1,6 +1,6 @@
 #include "core/app.h"
 
-#include <cstdlib>
+#include "core/xdg_home.h"
 
 namespace tsl {
 
@@ -26,14 +26,10 @@ Result<void> check_new_window_label(std::string_view label, bool taken) {
 }
 
 Result<std::filesystem::path> application_data_directory() {
-  // Relative values are invalid for XDG variables and are ignored, as the XDG rules say.
-  const char *data_home = std::getenv("XDG_DATA_HOME");
-  if (data_home && data_home[0] == '/')
-    return std::filesystem::path(data_home) / "Tessaline";
-  const char *home = std::getenv("HOME");
-  if (home && home[0] == '/')
-    return std::filesystem::path(home) / ".local" / "share" / "Tessaline";
-  return fail("unknown path");
+  auto data_home = xdg_home(XdgHome::Data);
+  if (!data_home)
+    return std::move(data_home).take_error();
+  return *data_home / "Tessaline";
 }
 
 } // namespace tsl

@@ -1,5 +1,6 @@
 #include "desktop/application.h"
 
+#include "core/xdg_home.h"
 #include "desktop/bridge_script.h"
 #include "desktop/context_menu.h"
 #include "desktop/downloads.h"
@@ -45,14 +46,6 @@ void set_desktop_identity(const AppContext &config) {
   g_bytes_unref(bytes);
   gtk_window_set_default_icon(icon);
   g_object_unref(icon);
-}
-
-std::filesystem::path cache_dir() {
-  const char *cache = g_getenv("XDG_CACHE_HOME");
-  if (cache && cache[0] == '/')
-    return std::filesystem::path(cache) / "Tessaline";
-  const char *home = g_getenv("HOME");
-  return std::filesystem::path(home ? home : "/tmp") / ".cache" / "Tessaline";
 }
 
 std::vector<Monitor> display_monitors() {
@@ -202,6 +195,11 @@ Application::~Application() {
   g_main_loop_unref(m_loop);
 }
 
+std::filesystem::path cache_directory() {
+  auto cache = xdg_home(XdgHome::Cache);
+  return (cache ? *cache : std::filesystem::path("/tmp/.cache")) / "Tessaline";
+}
+
 WebKitWebContext *Application::web_context() {
   if (m_context)
     return m_context;
@@ -209,7 +207,7 @@ WebKitWebContext *Application::web_context() {
   auto data = data_dir();
   std::string base =
       (data ? *data : std::filesystem::temp_directory_path() / "Tessaline") / "webview";
-  std::string cache = cache_dir() / "webview";
+  std::string cache = cache_directory() / "webview";
   WebKitWebsiteDataManager *manager = webkit_website_data_manager_new(
       "base-data-directory", base.c_str(), "base-cache-directory", cache.c_str(), nullptr);
   m_context = webkit_web_context_new_with_website_data_manager(manager);

@@ -11,6 +11,7 @@
 #include "desktop/services/service.h"
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +23,10 @@
 namespace tsl::desktop {
 
 using SetupHook = std::function<Result<void>(Application &)>;
+
+// The program's cache folder (the web views' cache): "Tessaline" in the cache home, in
+// /tmp/.cache when that is unknown.
+std::filesystem::path cache_directory();
 
 // What start-up registers, in order: services (a name registered again replaces the earlier
 // one and moves to the end), the command table of the dispatcher and the setup hook. The shell's

@@ -1,7 +1,8 @@
 #include "desktop/autostart.h"
 
+#include "core/xdg_home.h"
+
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -11,16 +12,6 @@ namespace {
 
 std::string os_error(int e) {
   return std::string(std::strerror(e)) + " (os error " + std::to_string(e) + ")";
-}
-
-Result<std::filesystem::path> config_home() {
-  const char *config = std::getenv("XDG_CONFIG_HOME");
-  if (config && config[0] == '/')
-    return std::filesystem::path(config);
-  const char *home = std::getenv("HOME");
-  if (home && home[0] == '/')
-    return std::filesystem::path(home) / ".config";
-  return fail("unknown path");
 }
 
 } // namespace
@@ -61,7 +52,7 @@ std::string exec_quote(const std::string &arg) {
 }
 
 Result<std::filesystem::path> Autostart::entry_path() const {
-  auto home = config_home();
+  auto home = xdg_home(XdgHome::Config);
   if (!home)
     return std::move(home).take_error();
   return *home / "autostart" / (m_name + ".desktop");

@@ -120,8 +120,10 @@ private:
   }
 
   bool parse_array(Value &out, int depth) {
-    if (depth >= max_depth)
+    if (depth >= max_depth) {
+      ++m_p; // the position names the refused bracket
       return set_fault("recursion limit exceeded");
+    }
     ++m_p; // [
     Value::Array items;
     skip_ws();
@@ -155,8 +157,10 @@ private:
   }
 
   bool parse_object(Value &out, int depth) {
-    if (depth >= max_depth)
+    if (depth >= max_depth) {
+      ++m_p; // the position names the refused bracket
       return set_fault("recursion limit exceeded");
+    }
     ++m_p; // {
     Value::Object members;
     skip_ws();

@@ -23,11 +23,11 @@ std::optional<BrowserCommand> command_of(const std::vector<std::string> &words) 
   return BrowserCommand{*found, ec ? *found : resolved.string(), {words.begin() + 1, words.end()}};
 }
 
-std::vector<std::string> split(const std::string &text, std::string_view separators) {
+std::vector<std::string> split(const std::string &text, char separator) {
   std::vector<std::string> out;
   std::size_t start = 0;
   while (start < text.size()) {
-    auto end = text.find_first_of(separators, start);
+    auto end = text.find(separator, start);
     if (end == std::string::npos)
       end = text.size();
     if (end > start)
@@ -37,13 +37,27 @@ std::vector<std::string> split(const std::string &text, std::string_view separat
   return out;
 }
 
-// $BROWSER: commands separated by colons, the first whose program exists wins.
+// A command's words as the shell reads them (quotes, backslashes); none when they cannot be read,
+// such as with an unbalanced quote.
+std::vector<std::string> shell_words(const std::string &command) {
+  std::vector<std::string> out;
+  gchar **words = nullptr;
+  if (!g_shell_parse_argv(command.c_str(), nullptr, &words, nullptr))
+    return out;
+  for (gchar **w = words; *w; ++w)
+    out.emplace_back(*w);
+  g_strfreev(words);
+  return out;
+}
+
+// $BROWSER: commands separated by colons, the first that can be read and whose program exists
+// wins.
 std::optional<BrowserCommand> browser_variable_command() {
   const char *value = std::getenv("BROWSER");
   if (!value)
     return std::nullopt;
-  for (const auto &entry : split(value, ":"))
-    if (auto command = command_of(split(entry, " \t")))
+  for (const auto &entry : split(value, ':'))
+    if (auto command = command_of(shell_words(entry)))
       return command;
   return std::nullopt;
 }

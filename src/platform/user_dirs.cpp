@@ -1,5 +1,7 @@
 #include "platform/user_dirs.h"
 
+#include "core/xdg_home.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -42,9 +44,7 @@ std::optional<fs::path> folder_value(std::string_view quoted, const std::optiona
 }
 
 std::optional<fs::path> configured_download_dir(const std::optional<fs::path> &home) {
-  auto config = absolute_env("XDG_CONFIG_HOME");
-  if (!config && home)
-    config = *home / ".config";
+  auto config = xdg_home(XdgHome::Config);
   if (!config)
     return std::nullopt;
   std::ifstream in(*config / "user-dirs.dirs");

@@ -119,8 +119,14 @@ void build(ProbeWorld &w, const World &s) {
   if (s.alternative)
     fs::create_symlink(w.bin / "firefox", w.bin / "x-www-browser");
   w.standin("my-chrome");
-  if (!s.browser_variable.empty())
-    w.extra_env.push_back("BROWSER=" + s.browser_variable);
+  w.standin("my chrome");
+  if (!s.browser_variable.empty()) {
+    // "<bin>" stands for the stand-ins' folder.
+    std::string value = s.browser_variable;
+    if (auto at = value.find("<bin>"); at != std::string::npos)
+      value.replace(at, 5, w.bin.string());
+    w.extra_env.push_back("BROWSER=" + value);
+  }
   w.standin("chromium-test");
   if (s.installed)
     w.entry("chromium-test.desktop",
@@ -156,14 +162,19 @@ TEST(DefaultBrowser, FallsBackAsTheDesktopDoes) {
        "my-chrome",
        {"--new", url},
        {"--new", "--incognito", url}},
+      {"$BROWSER entries are read as shell words, one that cannot be read is passed over",
+       {false, false, "my-chrome --new 'half:'<bin>/my chrome' --title 'a b' %s", true},
+       "my chrome",
+       {"--title", "a b", url},
+       {"--title", "a b", "--incognito", url}},
       {"then the first installed browser",
        {false, false, "no-such-browser", true},
        "chromium-test",
        {"--new-tab", url},
        plus(all_flags, {url})},
   };
-  const std::string standins[] = {"fakebrowser", "x-www-browser", "firefox", "my-chrome",
-                                  "chromium-test"};
+  const std::string standins[] = {"fakebrowser", "x-www-browser", "firefox",
+                                  "my-chrome",   "my chrome",     "chromium-test"};
   for (const auto &c : cases) {
     for (bool is_private : {false, true}) {
       SCOPED_TRACE(c.what + (is_private ? " (private)" : ""));

@@ -47,6 +47,7 @@ TEST_F(Launch, ConsoleWindowsGetTheShellArgvOfTheirTables) {
   };
   const std::string cmd = found("cmd"), powershell = found("powershell"), bash = found("bash");
   const std::string show = R"(printf '\033[0;32m> %s\033[0m\n' "$1" && shift && )";
+  const std::string keep = "trap 'exec bash' EXIT\n";
   const Case cases[] = {
       {R"("shell":"cmd","command":"dir","workingDirectory":"C:\\Work Files")",
        {cmd, "/K", "cd /d \"C:\\Work Files\" && dir"}},
@@ -61,7 +62,9 @@ TEST_F(Launch, ConsoleWindowsGetTheShellArgvOfTheirTables) {
       {R"("shell":"bash","workingDirectory":"/Bob's files")",
        {bash, "-c", "cd '/Bob'\\''s files' && bash"}},
       {R"("shell":"bash","command":"echo it's done")",
-       {bash, "-c", show + "echo it's done && bash", bash, "echo it's done"}},
+       {bash, "-c", keep + show + "echo it's done", bash, "echo it's done"}},
+      {R"("shell":"bash","command":"a\nb","workingDirectory":"/w","autoClose":false)",
+       {bash, "-c", keep + "cd '/w' && " + show + "a && b", bash, "a && b"}},
       {R"("shell":"bash","command":"a\r\nb & c | d > \"e\"","autoClose":true)",
        {bash, "-c", show + "a\r && b & c | d > \"e\"", bash, "a\r && b & c | d > \"e\""}},
       {R"("shell":"bash","command":"x","workingDirectory":"/Bob's files","autoClose":true)",
@@ -103,6 +106,39 @@ TEST_F(Launch, BashConsolesShowTheCommandInGreenThenRunItAsItIs) {
                         R"({"shell":"bash","command":)" + json::quote(c.command) + c.more + "}");
     ASSERT_TRUE(a.ok) << a.text;
     EXPECT_EQ(only("x-terminal-emulator"), Argv{green + c.shown + plain + c.output}) << c.command;
+  }
+}
+
+TEST_F(Launch, ABashConsoleKeptOpenTakesTheUsersInputWhateverTheCommandDid) {
+  install_standin("type_line.sh", "x-terminal-emulator");
+  const std::string green = "\033[0;32m> ", plain = "\033[0m\n", bash = found("bash");
+  struct Case {
+    std::string command, shown; // the window's text before the typed line's answer
+  };
+  const Case cases[] = {
+      {"ls /nonexistent-dir",
+       green + "ls /nonexistent-dir" + plain +
+           "ls: cannot access '/nonexistent-dir': No such file or directory\n"},
+      {"false\necho no", green + "false && echo no" + plain},
+      {"echo hi # note", green + "echo hi # note" + plain + "hi\n"},
+      {"echo it's", bash + ": -c: line 2: unexpected EOF while looking for matching `''\n"},
+  };
+  for (const auto &c : cases) {
+    for (bool auto_close : {false, true}) {
+      clear_records();
+      auto a =
+          bench.call("open_terminal", R"({"shell":"bash","command":)" + json::quote(c.command) +
+                                          R"(,"autoClose":)" + (auto_close ? "true}" : "false}"));
+      ASSERT_TRUE(a.ok) << a.text;
+      auto window = only("x-terminal-emulator");
+      ASSERT_EQ(window.size(), 1u) << c.command;
+      if (auto_close)
+        EXPECT_EQ(window[0].find("after-42"), std::string::npos) << c.command << "\n" << window[0];
+      else
+        EXPECT_EQ(window[0], c.shown + "after-42\n") << c.command;
+      // The typed line was the last input: the window's bash has ended with it.
+      EXPECT_TRUE(children_gone()) << c.command;
+    }
   }
 }
 

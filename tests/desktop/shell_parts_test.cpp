@@ -1,11 +1,16 @@
 // The display-free parts of the shell: the invoke key, the page table, the window-state file,
-// the autostart entry and the permission sets.
+// the autostart entry, the permission sets, and the base folders that it and the core look up.
+#include "core/app.h"
+#include "core/xdg_home.h"
+#include "desktop/application.h"
 #include "desktop/autostart.h"
 #include "desktop/config.h"
 #include "desktop/embedded_pages.h"
 #include "desktop/invoke_key.h"
 #include "desktop/render_policy.h"
 #include "desktop/window_state_file.h"
+#include "platform/user_dirs.h"
+#include "support/env_var.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +22,7 @@
 
 using namespace tsl;
 using namespace tsl::desktop;
+using tsl::testing::EnvVar;
 using tsl::testing::TempDir;
 
 namespace {
@@ -226,6 +232,75 @@ TEST(Autostart, EntryRunsTheExecutableWithItsArgumentsQuoted) {
   ASSERT_TRUE(a.disable());
   EXPECT_EQ(a.is_enabled().value(), false);
   unsetenv("XDG_CONFIG_HOME");
+}
+
+// A folder found, or the error's text.
+std::string found(const Result<std::filesystem::path> &folder) {
+  return folder ? folder->string() : "error: " + folder.error();
+}
+
+TEST(XdgHome, EachIsItsVariableWhenAbsoluteElseUnderAnAbsoluteHomeElseUnknown) {
+  TempDir dir;
+  const std::string home = (dir.path() / "home").string(), set = (dir.path() / "set").string();
+  const std::optional<std::string> unset, relative = "relative/folder", empty = "";
+  struct Row {
+    XdgHome which;
+    const char *variable;
+    std::string under_home;
+  };
+  const Row rows[] = {{XdgHome::Data, "XDG_DATA_HOME", home + "/.local/share"},
+                      {XdgHome::Config, "XDG_CONFIG_HOME", home + "/.config"},
+                      {XdgHome::Cache, "XDG_CACHE_HOME", home + "/.cache"}};
+  for (const auto &row : rows) {
+    struct Case {
+      std::optional<std::string> variable, home;
+      std::string expected;
+    };
+    const Case cases[] = {
+        {set, home, set},
+        {set, unset, set},
+        {set, relative, set},
+        {unset, home, row.under_home},
+        {relative, home, row.under_home},
+        {empty, home, row.under_home},
+        {unset, unset, "error: unknown path"},
+        {relative, unset, "error: unknown path"},
+        {unset, relative, "error: unknown path"},
+        {relative, relative, "error: unknown path"},
+        {empty, empty, "error: unknown path"},
+    };
+    for (const auto &c : cases) {
+      EnvVar variable(row.variable, c.variable), home_var("HOME", c.home);
+      EXPECT_EQ(found(xdg_home(row.which)), c.expected)
+          << row.variable << "=" << c.variable.value_or("(unset)")
+          << " HOME=" << c.home.value_or("(unset)");
+    }
+  }
+}
+
+TEST(XdgHome, EveryPlaceThatLooksOneUpAgreesWhenHomeIsUnsetOrRelative) {
+  TempDir dir;
+  const Autostart autostart("Tessaline", "/usr/bin/tessaline", {});
+  for (std::optional<std::string> variables : {std::optional<std::string>(), {"relative/xdg"}}) {
+    EnvVar data("XDG_DATA_HOME", variables), config("XDG_CONFIG_HOME", variables),
+        cache("XDG_CACHE_HOME", variables);
+    for (std::optional<std::string> home : {std::optional<std::string>(), {"relative/home"}}) {
+      SCOPED_TRACE("XDG variables " + variables.value_or("unset") + ", HOME " +
+                   home.value_or("unset"));
+      EnvVar home_var("HOME", home);
+      EXPECT_EQ(found(application_data_directory()), "error: unknown path");
+      EXPECT_EQ(found(autostart.entry_path()), "error: unknown path");
+      EXPECT_EQ(found(platform::download_directory()), "error: unknown path");
+      EXPECT_EQ(cache_directory(), "/tmp/.cache/Tessaline");
+    }
+    EnvVar home_var("HOME", dir.path().string());
+    EXPECT_EQ(found(application_data_directory()),
+              (dir.path() / ".local/share/Tessaline").string());
+    EXPECT_EQ(found(autostart.entry_path()),
+              (dir.path() / ".config/autostart/Tessaline.desktop").string());
+    EXPECT_EQ(found(platform::download_directory()), dir.path().string());
+    EXPECT_EQ(cache_directory(), dir.path() / ".cache/Tessaline");
+  }
 }
 
 TEST(Configuration, PermissionSetsAndOpenerScope) {

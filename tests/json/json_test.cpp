@@ -93,7 +93,7 @@ TEST(JsonText, ReadsEscapesAndSurrogatePairs) {
 
 TEST(JsonReader, RefusesMalformedTextWithLineAndColumn) {
   struct Case {
-    const char *text;
+    std::string text;
     const char *fault;
   };
   const Case cases[] = {
@@ -113,6 +113,8 @@ TEST(JsonReader, RefusesMalformedTextWithLineAndColumn) {
       {"\"\xff\"", "invalid unicode code point at line 1 column 2"},
       {"[1 2]", "expected `,` or `]` at line 1 column 4"},
       {"tru", "EOF while parsing a value at line 1 column 3"},
+      {std::string(129, '['), "recursion limit exceeded at line 1 column 129"},
+      {"[\n " + std::string(127, '[') + "{}", "recursion limit exceeded at line 2 column 129"},
   };
   for (const auto &c : cases) {
     auto v = parse(c.text);

@@ -1,41 +1,19 @@
 #include "platform/user_dirs.h"
+#include "support/env_var.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
 
 using namespace tsl;
+using tsl::testing::EnvVar;
 using tsl::testing::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Sets (or, with none, removes) an environment variable for the life of the object.
-class EnvVar {
-public:
-  EnvVar(const char *name, const std::optional<std::string> &value) : m_name(name) {
-    if (const char *old = std::getenv(name))
-      m_old = old;
-    if (value)
-      setenv(name, value->c_str(), 1);
-    else
-      unsetenv(name);
-  }
-  ~EnvVar() {
-    if (m_old)
-      setenv(m_name, m_old->c_str(), 1);
-    else
-      unsetenv(m_name);
-  }
-
-private:
-  const char *m_name;
-  std::optional<std::string> m_old;
-};
 
 TEST(DownloadDirectory, FollowsTheUserDirsFileAndFallsBackToTheHomeFolder) {
   TempDir dir;

@@ -1,6 +1,7 @@
 // The updater as the pages reach it: check, download (its events go to the calling window only)
 // and install, handed to the program's updater with the configuration's update source.
 #include "updater/updater.h"
+#include "core/xdg_home.h"
 #include "desktop/application.h"
 #include "desktop/main_thread.h"
 #include "desktop/services/services.h"
@@ -17,10 +18,8 @@ namespace {
 using commands::Answer;
 
 std::filesystem::path updates_cache(const std::string &identifier) {
-  const char *cache = g_getenv("XDG_CACHE_HOME");
-  std::filesystem::path base = cache && cache[0] == '/'
-                                   ? std::filesystem::path(cache)
-                                   : std::filesystem::path(g_get_home_dir()) / ".cache";
+  auto cache = xdg_home(XdgHome::Cache);
+  auto base = cache ? *cache : std::filesystem::path(g_get_home_dir()) / ".cache";
   return base / identifier / "updates";
 }
 
