@@ -13,7 +13,8 @@
 
 namespace {
 
-// The records of a user who has started the program before, in the home the caller gave.
+// The records of a user who has started the program before, in the home the caller gave. The
+// anchor bar is hidden, so that the program has one page, as the bare one does.
 bool seed(int count) {
   const char *data_home = std::getenv("XDG_DATA_HOME");
   if (!data_home)
@@ -22,7 +23,8 @@ bool seed(int count) {
   std::filesystem::create_directories(data / "workspaces");
   std::ofstream(data / "preferences.json")
       << R"({"firstLaunch": false, "autoStartMonitors": true, "showConsole": false, )"
-         R"("checkForUpdatesAutomatically": false, "workspacesOrder": ["bench"], )"
+         R"("checkForUpdatesAutomatically": false, "anchor": {"show": false}, )"
+         R"("workspacesOrder": ["bench"], )"
          R"("helpTooltipsShown": ["mode-toggle"]})";
   std::ofstream out(data / "workspaces" / "bench.json");
   out << R"({"id": "bench", "name": "Bench", "widgets": [)";

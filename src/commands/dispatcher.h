@@ -1,6 +1,7 @@
 // invoke_handler: the one door from the pages to the native commands. It takes a table of commands
 // by exact name (the program composes it); synchronous ones run at once on the event-loop thread,
-// asynchronous ones on the task pool. A body answers by its result, or gives the answer itself.
+// asynchronous ones on the task pool, and in-order ones on the pool one at a time, in the order
+// their calls came. A body answers by its result, or gives the answer itself.
 #pragma once
 
 #include "commands/args.h"
@@ -9,6 +10,7 @@
 #include "core/app.h"
 #include "core/result.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,8 +32,10 @@ using Body = Result<std::string> (*)(Context &);
 // work that waits on the io context then holds no thread meanwhile.
 using AnsweringBody = void (*)(Context &, std::shared_ptr<Answer>);
 
-// Sync bodies run on the calling thread, Async ones as tasks on the pool.
-enum class Run { Sync, Async };
+// Sync bodies run on the calling thread, Async ones as tasks on the pool, InOrder ones as tasks on
+// the pool that never overlap and start in the order their calls came (the record files' reads
+// and writes: off the event loop, yet each sees every write asked for before it).
+enum class Run { Sync, Async, InOrder };
 
 struct Command {
   std::string_view name;
@@ -48,9 +52,12 @@ public:
   bool invoke_handler(Call &call);
 
 private:
+  struct Lane;
   App &m_app;
   TaskPool &m_pool;
   std::unordered_map<std::string_view, Command> m_commands;
+  // Shared with its draining task, which may outlive the dispatcher.
+  std::shared_ptr<Lane> m_in_order;
 };
 
 // The shell's own rejection of a name that is not a command.

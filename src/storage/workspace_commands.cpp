@@ -71,11 +71,14 @@ Result<std::string> get_workspaces_directory(Context &c) {
 
 std::vector<commands::Command> workspace_commands() {
   using commands::Run;
+  // Off the event loop, which draws the windows: a save of a large workspace (read, check, write,
+  // flush to disk) held a frame of the page that asked for it. In order, so that a load or a
+  // delete sees every save asked for before it.
   return {
-      {"load_workspaces", Run::Sync, load_workspaces},
-      {"load_workspace", Run::Sync, load_workspace},
-      {"save_workspace", Run::Sync, save_workspace},
-      {"delete_workspace", Run::Sync, delete_workspace},
+      {"load_workspaces", Run::InOrder, load_workspaces},
+      {"load_workspace", Run::InOrder, load_workspace},
+      {"save_workspace", Run::InOrder, save_workspace},
+      {"delete_workspace", Run::InOrder, delete_workspace},
       {"get_workspaces_directory", Run::Sync, get_workspaces_directory},
   };
 }

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <latch>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace tsl;
 using namespace tsl::commands;
@@ -107,10 +109,37 @@ void answer_later(Context &c, std::shared_ptr<Answer> answer) {
   g_held.push_back({std::move(answer), *v, c.call.arrived});
 }
 
+// In-order bodies note the order they ran in and how many ran at once; the first call waits.
+struct InOrderSeen {
+  std::mutex mutex;
+  std::vector<std::string> order;
+  std::vector<std::thread::id> threads;
+  int running = 0, most = 0;
+};
+InOrderSeen *g_in_order = nullptr;
+
+Result<std::string> in_order(Context &c) {
+  auto v = c.args.text("v");
+  if (!v)
+    return std::move(v).take_error();
+  {
+    std::lock_guard lock(g_in_order->mutex);
+    g_in_order->most = std::max(g_in_order->most, ++g_in_order->running);
+    g_in_order->threads.push_back(std::this_thread::get_id());
+  }
+  if (*v == "0")
+    g_release->wait();
+  std::lock_guard lock(g_in_order->mutex);
+  g_in_order->order.push_back(*v);
+  --g_in_order->running;
+  return "\"" + *v + "\"";
+}
+
 std::vector<Command> test_table() {
   return {{"echo_kinds", Run::Sync, echo_kinds},     {"slow_async", Run::Async, slow},
           {"fast_async", Run::Async, fast},          {"failing", Run::Sync, failing},
-          {"later_async", Run::Async, answer_later}, {"started", Run::Sync, start_later}};
+          {"later_async", Run::Async, answer_later}, {"started", Run::Sync, start_later},
+          {"in_order", Run::InOrder, in_order}};
 }
 
 } // namespace
@@ -278,6 +307,39 @@ TEST(Dispatcher, AnsweringBodiesAnswerLaterAndHoldNoWorkerMeanwhile) {
   ASSERT_TRUE(kept.reply->answered());
   EXPECT_TRUE(kept.reply->ok());
   EXPECT_EQ(kept.reply->text(), "\"late\"");
+}
+
+TEST(Dispatcher, InOrderCommandsRunOffTheCallingThreadOneAtATimeInTheOrderTheyCame) {
+  FakeApp app("/nonexistent");
+  TaskPool pool(1, 8);
+  Dispatcher d(app, pool, test_table());
+  InOrderSeen seen;
+  g_in_order = &seen;
+  std::latch release(1);
+  g_release = &release;
+  // The first body holds its task until released: every call is taken at once all the same,
+  // and none of the later ones starts before it ends, however many workers are free.
+  std::vector<Sent> sent;
+  for (int i = 0; i < 40; ++i)
+    sent.push_back(send(d, "in_order", R"({"v":")" + std::to_string(i) + R"("})"));
+  auto refused = send(d, "in_order", "{}");
+  for (const auto &s : sent)
+    EXPECT_TRUE(s.handled);
+  EXPECT_FALSE(sent.back().reply->answered());
+  release.count_down();
+  ASSERT_TRUE(refused.reply->wait());
+  EXPECT_FALSE(refused.reply->ok());
+  std::vector<std::string> expected;
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_TRUE(sent[i].reply->wait());
+    EXPECT_EQ(sent[i].reply->text(), "\"" + std::to_string(i) + "\"");
+    expected.push_back(std::to_string(i));
+  }
+  std::lock_guard lock(seen.mutex);
+  EXPECT_EQ(seen.order, expected);
+  EXPECT_EQ(seen.most, 1);
+  for (auto id : seen.threads)
+    EXPECT_NE(id, std::this_thread::get_id());
 }
 
 } // namespace

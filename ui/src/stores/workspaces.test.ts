@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { isProxy, toRaw } from "vue";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
 import { nativeDefaults } from "@/testing/preferencesFile";
 import type { UserPreferences, Widget, Workspace } from "@/types/records";
@@ -197,6 +198,28 @@ describe("workspaces store", () => {
     expect(saves).toHaveLength(2);
     expect(saves[1].workspace.widgets.every((w) => w.monitoringEnabled)).toBe(true);
     expect(store.activeWorkspace.value!.widgets.every((w) => w.monitoringEnabled)).toBe(true);
+  });
+
+  it("keeps its records plain through saves and widget changes, so a save reads no proxy", async () => {
+    files = [stored("a", [{ action: { type: "none" } }, {}])];
+    const store = createWorkspacesStore(prefs);
+    await store.loadWorkspaces();
+    const proxies = (value: unknown, path = "workspace"): string[] => {
+      if (typeof value !== "object" || value === null) return [];
+      const own = isProxy(value) ? [path] : [];
+      return own.concat(
+        Object.entries(value).flatMap(([key, member]) => proxies(member, `${path}.${key}`)),
+      );
+    };
+    const plain = () => proxies(toRaw(store.workspaces.value[0]));
+    await store.saveWorkspace(store.activeWorkspace.value!);
+    expect(plain()).toEqual([]);
+    const [first] = store.activeWorkspace.value!.widgets;
+    await store.updateWidget({ ...first, appearance: { ...first.appearance, fontSize: 20 } });
+    expect(plain()).toEqual([]);
+    expect(store.activeWorkspace.value!.widgets[0].appearance.fontSize).toBe(20);
+    const saves = fake.callsOf("save_workspace") as { workspace: Workspace }[];
+    expect(proxies(saves.at(-1)!.workspace)).toEqual([]);
   });
 
   it("saves a workspace whose createdAt does not parse with its original text", async () => {

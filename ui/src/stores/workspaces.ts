@@ -169,7 +169,9 @@ export function createWorkspacesStore(
       workspace.updatedAt = new Date();
       await send(workspace);
       const index = workspaces.value.findIndex((w) => w.id === workspace.id);
-      if (index >= 0) workspaces.value[index] = { ...workspace };
+      // A copy of the plain record: one taken through the reactive one would hold reactive
+      // members, and every later save would write them out through the proxies.
+      if (index >= 0) workspaces.value[index] = { ...toRaw(workspace) };
     } catch (cause) {
       fail("Failed to save workspace: ", "Error saving workspace:", cause);
     }
@@ -344,7 +346,8 @@ export function createWorkspacesStore(
     if (!widget.action) widget.action = none();
     const index = workspace.widgets.findIndex((w) => w.id === widget.id);
     if (index < 0) return;
-    workspace.widgets[index] = { ...widget };
+    // Deep: callers hand in copies of a stored widget whose members are its reactive ones.
+    workspace.widgets[index] = JSON.parse(JSON.stringify(toRaw(widget))) as Widget;
     await saveWorkspace(workspace);
   }
 

@@ -78,8 +78,9 @@ describe("WidgetsDashboard", () => {
     expect(wrapper.find(".empty-state").exists()).toBe(false);
     document.dispatchEvent(keyEvent("-"));
     await flushPromises();
-    const saved = fake.callsOf("save_workspace").map((a) => (a.workspace as Workspace).layout.zoom);
-    expect(saved).toEqual([1.9]);
+    const saved = () =>
+      fake.callsOf("save_workspace").map((a) => (a.workspace as Workspace).layout.zoom);
+    await vi.waitFor(() => expect(saved()).toEqual([1.9]));
     expect(wrapper.find(".dashboard-stage").attributes("style")).toBe("transform: scale(1.9);");
     expect(wrapper.findAll(".widget")[0].attributes("style")).toContain("left: 10px");
     wrapper.unmount();

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { loadedStore, testWorkspace } from "@/testing/dashboardStore";
 import { removeFakeBridge } from "@/testing/fakeBridge";
 import { wheelEvent as wheel } from "@/testing/events";
-import { canvasStyle, useDashboardLayout } from "./useDashboardLayout";
+import { canvasStyle, SAVE_WITHOUT_FRAME_MS, useDashboardLayout } from "./useDashboardLayout";
 
 describe("dashboard layout", () => {
   beforeEach(() => vi.spyOn(console, "error").mockImplementation(() => {}));
@@ -38,10 +38,43 @@ describe("dashboard layout", () => {
     expect(plain.defaultPrevented).toBe(false);
     const down = wheel(5, true);
     controls.handleWheel(down);
+    expect(down.defaultPrevented).toBe(true);
+    await vi.waitFor(() => expect(saved()).toHaveLength(1));
     controls.handleWheel(wheel(0, true));
     await vi.waitFor(() => expect(saved()).toHaveLength(2));
-    expect(down.defaultPrevented).toBe(true);
     expect(saved().map((w) => w.layout.zoom)).toEqual([0.9, 1]);
+  });
+
+  it("shows a step at once and saves it in the task after the frame, once for a frame's steps", async () => {
+    const { store, saved } = await loadedStore([testWorkspace("a")]);
+    const frames: FrameRequestCallback[] = [];
+    vi.spyOn(window, "requestAnimationFrame").mockImplementation((callback) => {
+      frames.push(callback);
+      return frames.length;
+    });
+    const controls = useDashboardLayout(store);
+    const steps = [controls.zoomIn(), controls.zoomIn(), controls.zoomIn()];
+    expect(store.activeWorkspace.value?.layout.zoom).toBe(1.3000000000000003);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(saved()).toHaveLength(0);
+    frames.splice(0).forEach((frame) => frame(performance.now()));
+    // Drawing comes first: the save is made in a task after the frame's.
+    expect(saved()).toHaveLength(0);
+    await Promise.all(steps);
+    expect(saved().map((w) => w.layout.zoom)).toEqual([1.3000000000000003]);
+  });
+
+  it("saves a step when no frame comes, as in a hidden page", async () => {
+    vi.useFakeTimers();
+    const { store, saved } = await loadedStore([testWorkspace("a")]);
+    vi.spyOn(window, "requestAnimationFrame").mockImplementation(() => 1);
+    const step = useDashboardLayout(store).zoomOut();
+    await vi.advanceTimersByTimeAsync(SAVE_WITHOUT_FRAME_MS - 1);
+    expect(saved()).toHaveLength(0);
+    await vi.advanceTimersByTimeAsync(1);
+    await step;
+    expect(saved().map((w) => w.layout.zoom)).toEqual([0.9]);
+    vi.useRealTimers();
   });
 
   it("keeps a change in memory when the save fails", async () => {

@@ -1,6 +1,8 @@
 // The canvas's layout controls over the active workspace: zoom, grid lines, and whole-layout
-// changes, each saved at once. Layout changes are never undoable.
+// changes, each shown at once and saved right after the frame that shows it. Layout changes are
+// never undoable.
 import { computed, ref, type ComputedRef, type Ref } from "vue";
+import type { PageWorkspace } from "@/stores/factories";
 import type { WorkspacesStore } from "@/stores/workspaces";
 import type { DashboardLayout } from "@/types/records";
 import {
@@ -13,6 +15,22 @@ import {
 } from "./canvasGeometry";
 
 export const SHOW_GRID_KEY = "showGrid";
+/** A hidden page draws no frame; its changes are saved after this long all the same. */
+export const SAVE_WITHOUT_FRAME_MS = 100;
+
+/** Resolves in the task after the page's next frame (its drawing done), or after a while when no
+ * frame comes. */
+export function afterNextFrame(): Promise<void> {
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, SAVE_WITHOUT_FRAME_MS);
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        clearTimeout(timer);
+        resolve();
+      }),
+    );
+  });
+}
 
 export interface DashboardLayoutControls {
   layout: ComputedRef<DashboardLayout>;
@@ -39,12 +57,33 @@ export function useDashboardLayout(
   const showGrid = ref(readShowGrid());
   const layout = computed(() => store.activeWorkspace.value?.layout ?? defaultLayout());
 
+  // The saves waiting for the next frame, by workspace, each with the record to write.
+  const waiting = new Map<string, { workspace: PageWorkspace; saved: Promise<void> }>();
+
+  // The save writes out the whole workspace: made in the task of a zoom step, it delayed the
+  // drawing of that step. It is made right after the frame that shows the change instead, once
+  // for all the changes that frame shows.
+  function saveAfterFrame(workspace: PageWorkspace): Promise<void> {
+    const entry = waiting.get(workspace.id);
+    if (entry) {
+      entry.workspace = workspace;
+      return entry.saved;
+    }
+    const saved = afterNextFrame().then(() => {
+      const { workspace: latest } = waiting.get(workspace.id)!;
+      waiting.delete(workspace.id);
+      return store.saveWorkspace(latest);
+    });
+    waiting.set(workspace.id, { workspace, saved });
+    return saved;
+  }
+
   async function updateLayout(next: DashboardLayout): Promise<void> {
     const workspace = store.activeWorkspace.value;
     if (!workspace) return;
     workspace.layout = { ...next };
     try {
-      await store.saveWorkspace(workspace);
+      await saveAfterFrame(workspace);
     } catch (error) {
       console.error("Failed to update layout:", error);
     }

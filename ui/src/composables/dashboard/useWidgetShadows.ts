@@ -12,6 +12,10 @@ import {
 
 export interface ShadowImage {
   url: string;
+  /** The class that lays this picture on a widget: the canvas's sheet names the picture once for
+   * it. Named in each widget's own style, every widget had a copy of the picture of its own,
+   * which was most of a widget's memory. */
+  className: string;
   slices: ShadowSlices;
   /** Picture pixels per CSS pixel. */
   scale: number;
@@ -95,7 +99,22 @@ function pictureUrl(canvas: HTMLCanvasElement): string | null {
   }
 }
 
-function drawShadow(layers: ShadowLayer[], radius: number, scale: number): ShadowImage | null {
+/** Where each look's picture is laid: around the widget, or as the monitoring pulse's glow. */
+const LOOK_TARGETS: Record<ShadowLook, string> = {
+  plain: "::after",
+  selected: "::after",
+  monitoring: " > .pulse-glow",
+};
+
+let pictures = 0;
+
+function drawShadow(
+  layers: ShadowLayer[],
+  radius: number,
+  scale: number,
+  look: ShadowLook,
+  sheet: CSSStyleSheet | null,
+): ShadowImage | null {
   const slices = shadowSlices(layers, radius);
   const side = slices.size - 2 * slices.outset;
   const url = drawShadowPicture(
@@ -104,7 +123,14 @@ function drawShadow(layers: ShadowLayer[], radius: number, scale: number): Shado
     slices.outset,
     scale,
   );
-  return url ? { url, slices, scale } : null;
+  if (!url || !sheet) return null;
+  const className = `shadow-picture-${++pictures}`;
+  const kind = look === "monitoring" ? "pulse-image" : "shadow-image";
+  sheet.insertRule(
+    `.widget.widget.${kind}.${className}${LOOK_TARGETS[look]} { border-image-source: url(${url}); }`,
+    sheet.cssRules.length,
+  );
+  return { url, className, slices, scale };
 }
 
 /** The box shadows of the looks, as the widget's sheet has them. */
@@ -115,8 +141,8 @@ const LOOK_SHADOWS: Record<ShadowLook, string> = {
   monitoring: "0 0 6px 2px var(--accent-primary), var(--shadow-md)",
 };
 
-/** The custom properties `--<name>-image/-inset/-width/-slice` that lay the picture around a
- * widget of this size and border, or null when there is none or its pieces do not fit. */
+/** The custom properties `--<name>-inset/-width/-slice` that lay the picture (named by its class)
+ * around a widget of this size and border, or null when there is none or its pieces do not fit. */
 export function shadowVars(
   image: ShadowImage | null,
   name: string,
@@ -125,7 +151,6 @@ export function shadowVars(
   if (!image || !slicesFit(image.slices, box.width, box.height)) return null;
   const { outset, slice } = image.slices;
   return {
-    [`--${name}-image`]: `url(${image.url})`,
     [`--${name}-inset`]: `${-(outset + box.border)}px`,
     [`--${name}-width`]: `${slice}px`,
     [`--${name}-slice`]: String(slice * image.scale),
@@ -138,7 +163,8 @@ interface ShadowSet {
   dispose(): void;
 }
 
-function shadowSet(boxShadow: string): ShadowSet {
+function shadowSet(look: ShadowLook, sheet: CSSStyleSheet | null): ShadowSet {
+  const boxShadow = LOOK_SHADOWS[look];
   // Drawn at the first widget's asking; dropping them bumps the version, which every widget that
   // asked has read, so each asks again.
   const images = new Map<number, ShadowImage | null>();
@@ -151,7 +177,14 @@ function shadowSet(boxShadow: string): ShadowSet {
   document.body.appendChild(probe);
 
   function forget(): void {
-    for (const image of images.values()) if (image) URL.revokeObjectURL(image.url);
+    for (const image of images.values()) {
+      if (!image || !sheet) continue;
+      URL.revokeObjectURL(image.url);
+      const rule = Array.from(sheet.cssRules).findIndex((r) =>
+        (r as CSSStyleRule).selectorText?.includes(`.${image.className}`),
+      );
+      if (rule >= 0) sheet.deleteRule(rule);
+    }
     images.clear();
     version.value += 1;
   }
@@ -169,7 +202,13 @@ function shadowSet(boxShadow: string): ShadowSet {
     if (!layers) return null;
     let image = images.get(radius);
     if (image === undefined) {
-      image = drawShadow(layers, radius, Math.max(1, Math.ceil(window.devicePixelRatio || 1)));
+      image = drawShadow(
+        layers,
+        radius,
+        Math.max(1, Math.ceil(window.devicePixelRatio || 1)),
+        look,
+        sheet,
+      );
       images.set(radius, image);
     }
     return image;
@@ -187,8 +226,10 @@ function shadowSet(boxShadow: string): ShadowSet {
 }
 
 export function useWidgetShadows(): ShadowLookup {
+  const style = document.createElement("style");
+  document.head.appendChild(style);
   const sets = Object.fromEntries(
-    Object.entries(LOOK_SHADOWS).map(([look, shadow]) => [look, shadowSet(shadow)]),
+    (Object.keys(LOOK_SHADOWS) as ShadowLook[]).map((look) => [look, shadowSet(look, style.sheet)]),
   ) as Record<ShadowLook, ShadowSet>;
   const read = () => Object.values(sets).forEach((set) => set.read());
   const observer = new MutationObserver(read);
@@ -203,6 +244,7 @@ export function useWidgetShadows(): ShadowLookup {
     observer.disconnect();
     scheme?.removeEventListener("change", read);
     Object.values(sets).forEach((set) => set.dispose());
+    style.remove();
   });
 
   return (radius, look) => sets[look].lookup(radius);
