@@ -1,5 +1,7 @@
 #include "platform/text_decoding.h"
 
+#include "platform/utf8.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <iconv.h>
@@ -9,66 +11,7 @@ namespace tsl::platform {
 
 namespace {
 
-constexpr std::string_view replacement = "\xEF\xBF\xBD";
-
-void append_code_point(std::string &out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// Length of the valid sequence at i, or 0 with `bad` set to the maximal invalid subpart.
-std::size_t utf8_sequence(std::string_view s, std::size_t i, std::size_t &bad) {
-  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = b(i);
-  if (c < 0x80)
-    return 1;
-  std::size_t need;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF)
-    need = 1;
-  else if (c >= 0xE0 && c <= 0xEF) {
-    need = 2;
-    if (c == 0xE0)
-      lo = 0xA0;
-    if (c == 0xED)
-      hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    need = 3;
-    if (c == 0xF0)
-      lo = 0x90;
-    if (c == 0xF4)
-      hi = 0x8F;
-  } else {
-    bad = 1;
-    return 0;
-  }
-  std::size_t k = 1;
-  for (; k <= need; ++k) {
-    if (i + k >= s.size())
-      break;
-    unsigned char t = b(i + k);
-    unsigned char l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
-    if (t < l || t > h)
-      break;
-  }
-  if (k > need)
-    return need + 1;
-  bad = k;
-  return 0;
-}
+constexpr std::string_view replacement = replacement_character;
 
 std::string utf16(std::string_view bytes, bool big_endian) {
   std::string out;
@@ -84,7 +27,7 @@ std::string utf16(std::string_view bytes, bool big_endian) {
       if (i + 1 < bytes.size()) {
         uint32_t low = unit(i);
         if (low >= 0xDC00 && low <= 0xDFFF) {
-          append_code_point(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+          append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
           i += 2;
           continue;
         }
@@ -93,7 +36,7 @@ std::string utf16(std::string_view bytes, bool big_endian) {
     } else if (u >= 0xDC00 && u <= 0xDFFF) {
       out += replacement;
     } else {
-      append_code_point(out, u);
+      append_utf8(out, u);
     }
   }
   if (i < bytes.size())
@@ -111,7 +54,7 @@ std::string windows_1252(std::string_view bytes) {
   std::string out;
   for (char ch : bytes) {
     auto c = static_cast<unsigned char>(ch);
-    append_code_point(out, c >= 0x80 && c < 0xA0 ? high[c - 0x80] : c);
+    append_utf8(out, c >= 0x80 && c < 0xA0 ? high[c - 0x80] : c);
   }
   return out;
 }
@@ -120,7 +63,7 @@ std::string x_user_defined(std::string_view bytes) {
   std::string out;
   for (char ch : bytes) {
     auto c = static_cast<unsigned char>(ch);
-    append_code_point(out, c < 0x80 ? c : 0xF780 + c - 0x80);
+    append_utf8(out, c < 0x80 ? c : 0xF780 + c - 0x80);
   }
   return out;
 }
@@ -211,42 +154,6 @@ std::string with_iconv(std::string_view bytes, const IconvCodec &codec) {
 }
 
 } // namespace
-
-std::string utf8_lossy(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  // Valid text is copied a stretch at a time, up to the next invalid sequence.
-  std::size_t i = 0, valid = 0;
-  while (i < bytes.size()) {
-    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t bad = 0;
-    if (std::size_t n = utf8_sequence(bytes, i, bad)) {
-      i += n;
-      continue;
-    }
-    out.append(bytes.substr(valid, i - valid));
-    out += replacement;
-    i += bad;
-    valid = i;
-  }
-  out.append(bytes.substr(valid));
-  return out;
-}
-
-bool is_valid_utf8(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    std::size_t bad = 0;
-    std::size_t n = utf8_sequence(bytes, i, bad);
-    if (!n)
-      return false;
-    i += n;
-  }
-  return true;
-}
 
 std::optional<std::string> charset_parameter(std::string_view content_type) {
   std::size_t pos = content_type.find(';');

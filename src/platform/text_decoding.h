@@ -1,5 +1,5 @@
-// Bytes to UTF-8 text: lossy UTF-8 (each maximal invalid subpart one U+FFFD) and the decoding of
-// an HTTP body by its charset label as the WHATWG Encoding Standard does it.
+// The decoding of an HTTP body to UTF-8 by its charset label as the WHATWG Encoding Standard does
+// it.
 #pragma once
 
 #include <optional>
@@ -7,9 +7,6 @@
 #include <string_view>
 
 namespace tsl::platform {
-
-std::string utf8_lossy(std::string_view bytes);
-bool is_valid_utf8(std::string_view bytes);
 
 // The WHATWG encoding a label names ("windows-1252" for "latin1"), or nullopt.
 std::optional<std::string_view> encoding_for_label(std::string_view label);

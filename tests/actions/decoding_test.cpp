@@ -1,4 +1,5 @@
 #include "platform/text_decoding.h"
+#include "platform/utf8.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>
