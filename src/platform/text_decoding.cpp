@@ -342,7 +342,7 @@ std::string iso_2022_jp(std::string_view bytes) {
         output = true;
         break;
       }
-      i -= 2; // the escape's second byte and this one are read again
+      i -= 2; // the byte after ESC and this one are read again
       output = false;
       state = output_state;
       out.error();
