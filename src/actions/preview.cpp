@@ -3,7 +3,7 @@
 #include "actions/internal.h"
 
 #include "platform/system_error.h"
-#include "platform/text_decoding.h"
+#include "platform/utf8.h"
 #include "json/writer.h"
 
 #include <cerrno>

@@ -10,7 +10,7 @@
 #include "core/log.h"
 #include "platform/process.h"
 #include "platform/system_error.h"
-#include "platform/text_decoding.h"
+#include "platform/utf8.h"
 
 #include <asio/bind_executor.hpp>
 #include <asio/posix/stream_descriptor.hpp>

@@ -1,5 +1,7 @@
 #include "json/reader.h"
 
+#include "platform/utf8.h"
+
 #include <charconv>
 #include <cstring>
 
@@ -340,52 +342,6 @@ private:
     return true;
   }
 
-  static void append_utf8(std::string &s, uint32_t cp) {
-    if (cp < 0x80) {
-      s += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      s += static_cast<char>(0xC0 | (cp >> 6));
-      s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      s += static_cast<char>(0xE0 | (cp >> 12));
-      s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      s += static_cast<char>(0xF0 | (cp >> 18));
-      s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      s += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-
-  // Length of the valid UTF-8 sequence starting at p, or 0.
-  std::size_t utf8_length(const unsigned char *p) const {
-    const auto *end = reinterpret_cast<const unsigned char *>(m_end);
-    auto cont = [&](std::size_t i) { return p + i < end && (p[i] & 0xC0) == 0x80; };
-    unsigned char c = p[0];
-    if (c >= 0xC2 && c <= 0xDF)
-      return cont(1) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-      if (!cont(1) || !cont(2))
-        return 0;
-      if (c == 0xE0 && p[1] < 0xA0)
-        return 0; // overlong
-      if (c == 0xED && p[1] >= 0xA0)
-        return 0; // surrogate
-      return 3;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-      if (!cont(1) || !cont(2) || !cont(3))
-        return 0;
-      if (c == 0xF0 && p[1] < 0x90)
-        return 0;
-      if (c == 0xF4 && p[1] >= 0x90)
-        return 0;
-      return 4;
-    }
-    return 0;
-  }
-
   bool parse_string(std::string &out) {
     ++m_p; // opening quote
     while (true) {
@@ -410,7 +366,8 @@ private:
         return set_fault("control character (\\u0000-\\u001F) found while parsing a string");
       }
       if (c >= 0x80) {
-        std::size_t n = utf8_length(reinterpret_cast<const unsigned char *>(m_p));
+        std::size_t bad = 0;
+        std::size_t n = platform::utf8_sequence(m_p, m_end, bad);
         if (n == 0) {
           ++m_p;
           return set_fault("invalid unicode code point");
@@ -467,7 +424,7 @@ private:
             return set_fault("lone leading surrogate in hex escape");
           cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
         }
-        append_utf8(out, cp);
+        platform::append_utf8(out, cp);
         break;
       }
       default:

@@ -1,252 +1,424 @@
 #include "platform/text_decoding.h"
 
-#include <cerrno>
+#include "platform/encoding_tables.h"
+#include "platform/utf8.h"
+
+#include <algorithm>
 #include <cstdint>
-#include <iconv.h>
-#include <vector>
+#include <iterator>
 
 namespace tsl::platform {
 
 namespace {
 
-constexpr std::string_view replacement = "\xEF\xBF\xBD";
+namespace t = encoding_tables;
 
-void append_code_point(std::string &out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+// The decoders below take their encodings' decoder steps one by one. Where a step puts bytes back
+// in front of the input, the read position steps back over them: they are always the bytes just
+// read.
+
+class Output {
+public:
+  explicit Output(std::size_t size) { m_text.reserve(size); }
+  void ascii(unsigned char b) { m_text += static_cast<char>(b); }
+  void code_point(char32_t c) { append_utf8(m_text, c); }
+  void error() { m_text += replacement_character; }
+  // A table entry; 0 stands for a pointer the table has no code point for.
+  void entry(char32_t c) { c ? code_point(c) : error(); }
+  std::string take() { return std::move(m_text); }
+
+private:
+  std::string m_text;
+};
+
+unsigned char byte_at(std::string_view s, std::size_t i) {
+  return static_cast<unsigned char>(s[i]);
 }
 
-// Length of the valid sequence at i, or 0 with `bad` set to the maximal invalid subpart.
-std::size_t utf8_sequence(std::string_view s, std::size_t i, std::size_t &bad) {
-  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = b(i);
-  if (c < 0x80)
-    return 1;
-  std::size_t need;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF)
-    need = 1;
-  else if (c >= 0xE0 && c <= 0xEF) {
-    need = 2;
-    if (c == 0xE0)
-      lo = 0xA0;
-    if (c == 0xED)
-      hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    need = 3;
-    if (c == 0xF0)
-      lo = 0x90;
-    if (c == 0xF4)
-      hi = 0x8F;
-  } else {
-    bad = 1;
-    return 0;
-  }
-  std::size_t k = 1;
-  for (; k <= need; ++k) {
-    if (i + k >= s.size())
-      break;
-    unsigned char t = b(i + k);
-    unsigned char l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
-    if (t < l || t > h)
-      break;
-  }
-  if (k > need)
-    return need + 1;
-  bad = k;
-  return 0;
-}
+bool in(unsigned b, unsigned lo, unsigned hi) { return b >= lo && b <= hi; }
 
-std::string utf16(std::string_view bytes, bool big_endian) {
-  std::string out;
-  std::size_t i = 0;
-  auto unit = [&](std::size_t k) -> uint32_t {
-    auto a = static_cast<unsigned char>(bytes[k]), b = static_cast<unsigned char>(bytes[k + 1]);
-    return big_endian ? (a << 8 | b) : (b << 8 | a);
-  };
-  while (i + 1 < bytes.size()) {
-    uint32_t u = unit(i);
-    i += 2;
-    if (u >= 0xD800 && u <= 0xDBFF) {
-      if (i + 1 < bytes.size()) {
-        uint32_t low = unit(i);
-        if (low >= 0xDC00 && low <= 0xDFFF) {
-          append_code_point(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
-          i += 2;
-          continue;
-        }
-      }
-      out += replacement;
-    } else if (u >= 0xDC00 && u <= 0xDFFF) {
-      out += replacement;
-    } else {
-      append_code_point(out, u);
-    }
-  }
-  if (i < bytes.size())
-    out += replacement; // a lone last byte
-  return out;
-}
-
-// windows-1252 as the Encoding Standard has it: the five bytes glibc leaves undefined map to
-// their C1 controls.
-std::string windows_1252(std::string_view bytes) {
-  static constexpr uint16_t high[32] = {
-      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-  std::string out;
+std::string single_byte(std::string_view bytes, const char16_t *table) {
+  Output out(bytes.size());
   for (char ch : bytes) {
-    auto c = static_cast<unsigned char>(ch);
-    append_code_point(out, c >= 0x80 && c < 0xA0 ? high[c - 0x80] : c);
+    auto b = static_cast<unsigned char>(ch);
+    b < 0x80 ? out.ascii(b) : out.entry(table[b - 0x80]);
   }
-  return out;
+  return out.take();
 }
 
 std::string x_user_defined(std::string_view bytes) {
-  std::string out;
+  Output out(bytes.size());
   for (char ch : bytes) {
-    auto c = static_cast<unsigned char>(ch);
-    append_code_point(out, c < 0x80 ? c : 0xF780 + c - 0x80);
+    auto b = static_cast<unsigned char>(ch);
+    b < 0x80 ? out.ascii(b) : out.code_point(0xF780 + b - 0x80);
   }
-  return out;
+  return out.take();
 }
 
-struct IconvCodec {
-  std::string_view encoding;
-  const char *iconv_name;
-  bool double_byte; // a bad pair of non-ASCII bytes is one error, as the standard's decoders do
-};
-
-constexpr IconvCodec codecs[] = {
-    {"IBM866", "IBM866", false},
-    {"ISO-8859-2", "ISO-8859-2", false},
-    {"ISO-8859-3", "ISO-8859-3", false},
-    {"ISO-8859-4", "ISO-8859-4", false},
-    {"ISO-8859-5", "ISO-8859-5", false},
-    {"ISO-8859-6", "ISO-8859-6", false},
-    {"ISO-8859-7", "ISO-8859-7", false},
-    {"ISO-8859-8", "ISO-8859-8", false},
-    {"ISO-8859-8-I", "ISO-8859-8", false},
-    {"ISO-8859-10", "ISO-8859-10", false},
-    {"ISO-8859-13", "ISO-8859-13", false},
-    {"ISO-8859-14", "ISO-8859-14", false},
-    {"ISO-8859-15", "ISO-8859-15", false},
-    {"ISO-8859-16", "ISO-8859-16", false},
-    {"KOI8-R", "KOI8-R", false},
-    {"KOI8-U", "KOI8-RU", false},
-    {"macintosh", "MACINTOSH", false},
-    {"windows-874", "CP874", false},
-    {"windows-1250", "CP1250", false},
-    {"windows-1251", "CP1251", false},
-    {"windows-1253", "CP1253", false},
-    {"windows-1254", "CP1254", false},
-    {"windows-1255", "CP1255", false},
-    {"windows-1256", "CP1256", false},
-    {"windows-1257", "CP1257", false},
-    {"windows-1258", "CP1258", false},
-    {"x-mac-cyrillic", "MAC-CYRILLIC", false},
-    {"GBK", "GB18030", true},
-    {"gb18030", "GB18030", true},
-    {"Big5", "BIG5-HKSCS", true},
-    {"EUC-JP", "EUC-JP", true},
-    {"ISO-2022-JP", "ISO-2022-JP", false},
-    {"Shift_JIS", "CP932", true},
-    {"EUC-KR", "CP949", true},
-};
-
-// iconv stops at the first bad byte, so decoding goes on piece by piece after each error.
-std::string with_iconv(std::string_view bytes, const IconvCodec &codec) {
-  iconv_t cd = iconv_open("UTF-8", codec.iconv_name);
-  if (cd == reinterpret_cast<iconv_t>(-1))
-    return utf8_lossy(bytes);
-  std::string out;
-  std::vector<char> buffer(4096);
-  char *in = const_cast<char *>(bytes.data());
-  std::size_t in_left = bytes.size();
-  while (true) {
-    char *o = buffer.data();
-    std::size_t o_left = buffer.size();
-    std::size_t rc =
-        in_left ? iconv(cd, &in, &in_left, &o, &o_left) : iconv(cd, nullptr, nullptr, &o, &o_left);
-    out.append(buffer.data(), static_cast<std::size_t>(o - buffer.data()));
-    if (rc != static_cast<std::size_t>(-1)) {
-      if (in_left == 0) {
-        char *f = buffer.data();
-        std::size_t f_left = buffer.size();
-        iconv(cd, nullptr, nullptr, &f, &f_left);
-        out.append(buffer.data(), static_cast<std::size_t>(f - buffer.data()));
-        break;
-      }
-      continue;
-    }
-    if (errno == E2BIG)
-      continue;
-    out += replacement;
-    if (errno == EINVAL)
-      break; // an incomplete sequence at the end
-    std::size_t skip = 1;
-    if (codec.double_byte && in_left >= 2 && static_cast<unsigned char>(in[0]) >= 0x80 &&
-        static_cast<unsigned char>(in[1]) >= 0x80)
-      skip = 2;
-    in += skip;
-    in_left -= skip;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  }
-  iconv_close(cd);
-  return out;
+// The four-byte area: 207 ranges, each a run of consecutive code points.
+char32_t gb18030_range(uint32_t pointer) {
+  if ((pointer > 39419 && pointer < 189000) || pointer > 1237575)
+    return 0;
+  if (pointer == 7457)
+    return 0xE7C7;
+  const auto *first = std::begin(t::index_gb18030_ranges_pointer);
+  const auto *at = std::upper_bound(first, std::end(t::index_gb18030_ranges_pointer), pointer) - 1;
+  return t::index_gb18030_ranges_code_point[at - first] + (pointer - *at);
 }
 
-} // namespace
-
-std::string utf8_lossy(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  // Valid text is copied a stretch at a time, up to the next invalid sequence.
-  std::size_t i = 0, valid = 0;
-  while (i < bytes.size()) {
-    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+// gb18030 and GBK share this decoder.
+std::string gb18030(std::string_view bytes) {
+  Output out(bytes.size());
+  std::size_t i = 0, n = bytes.size();
+  while (i < n) {
+    unsigned b = byte_at(bytes, i);
+    if (b < 0x80) {
+      out.ascii(static_cast<unsigned char>(b));
       ++i;
       continue;
     }
-    std::size_t bad = 0;
-    if (std::size_t n = utf8_sequence(bytes, i, bad)) {
-      i += n;
+    if (b == 0x80 || b == 0xFF) {
+      b == 0x80 ? out.code_point(0x20AC) : out.error();
+      ++i;
       continue;
     }
-    out.append(bytes.substr(valid, i - valid));
-    out += replacement;
-    i += bad;
-    valid = i;
+    if (i + 1 == n) {
+      out.error();
+      break;
+    }
+    unsigned b2 = byte_at(bytes, i + 1);
+    if (in(b2, 0x30, 0x39)) {
+      if (i + 2 < n && !in(byte_at(bytes, i + 2), 0x81, 0xFE)) {
+        out.error();
+        i += 1; // the second byte and on are read again
+        continue;
+      }
+      if (i + 3 >= n) {
+        out.error();
+        break;
+      }
+      unsigned b3 = byte_at(bytes, i + 2), b4 = byte_at(bytes, i + 3);
+      if (!in(b4, 0x30, 0x39)) {
+        out.error();
+        i += 1;
+        continue;
+      }
+      out.entry(gb18030_range((((b - 0x81) * 10 + b2 - 0x30) * 126 + b3 - 0x81) * 10 + b4 - 0x30));
+      i += 4;
+      continue;
+    }
+    char32_t c = 0;
+    if (in(b2, 0x40, 0x7E) || in(b2, 0x80, 0xFE))
+      c = t::index_gb18030[(b - 0x81) * 190 + b2 - (b2 < 0x7F ? 0x40 : 0x41)];
+    if (c) {
+      out.code_point(c);
+      i += 2;
+    } else {
+      out.error();
+      i += b2 < 0x80 ? 1 : 2; // an ASCII byte is read again
+    }
   }
-  out.append(bytes.substr(valid));
-  return out;
+  return out.take();
 }
 
-bool is_valid_utf8(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    std::size_t bad = 0;
-    std::size_t n = utf8_sequence(bytes, i, bad);
-    if (!n)
-      return false;
-    i += n;
+// The shape the double-byte decoders share: a lead byte, then one byte that with it makes a code
+// point (non-zero) or an error, an ASCII byte after an error being read again.
+template <typename Single, typename Pair>
+std::string double_byte(std::string_view bytes, Single single, Pair pair) {
+  Output out(bytes.size());
+  std::size_t i = 0, n = bytes.size();
+  while (i < n) {
+    unsigned b = byte_at(bytes, i);
+    if (!single(b, out)) { // b is a lead byte
+      if (i + 1 == n) {
+        out.error();
+        break;
+      }
+      unsigned b2 = byte_at(bytes, i + 1);
+      if (!pair(b, b2, out)) {
+        out.error();
+        i += b2 < 0x80 ? 1 : 2;
+        continue;
+      }
+      i += 2;
+      continue;
+    }
+    ++i;
   }
-  return true;
+  return out.take();
 }
+
+std::string big5(std::string_view bytes) {
+  auto single = [](unsigned b, Output &out) {
+    if (b < 0x80)
+      out.ascii(static_cast<unsigned char>(b));
+    else if (!in(b, 0x81, 0xFE))
+      out.error();
+    else
+      return false;
+    return true;
+  };
+  auto pair = [](unsigned lead, unsigned b, Output &out) {
+    if (!in(b, 0x40, 0x7E) && !in(b, 0xA1, 0xFE))
+      return false;
+    unsigned pointer = (lead - 0x81) * 157 + b - (b < 0x7F ? 0x40 : 0x62);
+    // Four pointers give a letter and a combining mark.
+    switch (pointer) {
+    case 1133:
+    case 1135:
+    case 1164:
+    case 1166:
+      out.code_point(pointer < 1150 ? 0x00CA : 0x00EA);
+      out.code_point(pointer == 1133 || pointer == 1164 ? 0x0304 : 0x030C);
+      return true;
+    }
+    char32_t c = t::index_big5[pointer];
+    if (t::index_big5_plane_2[pointer / 8] >> (pointer % 8) & 1)
+      c += 0x20000;
+    if (!c)
+      return false;
+    out.code_point(c);
+    return true;
+  };
+  return double_byte(bytes, single, pair);
+}
+
+std::string shift_jis(std::string_view bytes) {
+  auto single = [](unsigned b, Output &out) {
+    if (b <= 0x80)
+      out.code_point(b);
+    else if (in(b, 0xA1, 0xDF))
+      out.code_point(0xFF61 - 0xA1 + b);
+    else if (!in(b, 0x81, 0x9F) && !in(b, 0xE0, 0xFC))
+      out.error();
+    else
+      return false;
+    return true;
+  };
+  auto pair = [](unsigned lead, unsigned b, Output &out) {
+    if (!in(b, 0x40, 0x7E) && !in(b, 0x80, 0xFC))
+      return false;
+    unsigned pointer = (lead - (lead < 0xA0 ? 0x81 : 0xC1)) * 188 + b - (b < 0x7F ? 0x40 : 0x41);
+    char32_t c = in(pointer, 8836, 10715) ? 0xE000 - 8836 + pointer : t::index_jis0208[pointer];
+    if (!c)
+      return false;
+    out.code_point(c);
+    return true;
+  };
+  return double_byte(bytes, single, pair);
+}
+
+std::string euc_kr(std::string_view bytes) {
+  auto single = [](unsigned b, Output &out) {
+    if (b < 0x80)
+      out.ascii(static_cast<unsigned char>(b));
+    else if (!in(b, 0x81, 0xFE))
+      out.error();
+    else
+      return false;
+    return true;
+  };
+  auto pair = [](unsigned lead, unsigned b, Output &out) {
+    char32_t c = in(b, 0x41, 0xFE) ? t::index_euc_kr[(lead - 0x81) * 190 + b - 0x41] : 0;
+    if (!c)
+      return false;
+    out.code_point(c);
+    return true;
+  };
+  return double_byte(bytes, single, pair);
+}
+
+std::string euc_jp(std::string_view bytes) {
+  Output out(bytes.size());
+  std::size_t i = 0, n = bytes.size();
+  auto jis = [](const char16_t *table, unsigned lead, unsigned b) -> char32_t {
+    return in(lead, 0xA1, 0xFE) && in(b, 0xA1, 0xFE) ? table[(lead - 0xA1) * 94 + b - 0xA1] : 0;
+  };
+  while (i < n) {
+    unsigned b = byte_at(bytes, i);
+    if (b < 0x80 || !(b == 0x8E || b == 0x8F || in(b, 0xA1, 0xFE))) {
+      b < 0x80 ? out.ascii(static_cast<unsigned char>(b)) : out.error();
+      ++i;
+      continue;
+    }
+    std::size_t used = 2;
+    const char16_t *table = t::index_jis0208;
+    unsigned lead = b;
+    if (i + 1 < n && b == 0x8F && in(byte_at(bytes, i + 1), 0xA1, 0xFE)) {
+      table = t::index_jis0212; // three bytes: 0x8F is only the way in
+      lead = byte_at(bytes, i + 1);
+      used = 3;
+    }
+    if (i + used > n) {
+      out.error();
+      break;
+    }
+    unsigned last = byte_at(bytes, i + used - 1);
+    char32_t c = b == 0x8E && in(last, 0xA1, 0xDF) ? 0xFF61 - 0xA1 + last : jis(table, lead, last);
+    if (c) {
+      out.code_point(c);
+      i += used;
+    } else {
+      out.error();
+      i += last < 0x80 ? used - 1 : used;
+    }
+  }
+  return out.take();
+}
+
+std::string iso_2022_jp(std::string_view bytes) {
+  enum class State { ascii, roman, katakana, lead_byte, trail_byte, escape_start, escape };
+  State state = State::ascii, output_state = State::ascii;
+  unsigned lead = 0;
+  bool output = false; // an escape sequence came last, with nothing after it yet
+  Output out(bytes.size());
+  std::size_t i = 0;
+  while (true) {
+    bool end = i >= bytes.size();
+    unsigned b = end ? 0 : byte_at(bytes, i);
+    ++i; // a byte read again steps back
+    switch (state) {
+    case State::ascii:
+    case State::roman:
+    case State::katakana:
+    case State::lead_byte:
+      if (end)
+        return out.take();
+      if (b == 0x1B) {
+        state = State::escape_start;
+        break;
+      }
+      output = false;
+      if (state == State::ascii && b < 0x80 && b != 0x0E && b != 0x0F)
+        out.ascii(static_cast<unsigned char>(b));
+      else if (state == State::roman && b < 0x80 && b != 0x0E && b != 0x0F)
+        out.code_point(b == 0x5C ? 0xA5 : b == 0x7E ? 0x203E : b);
+      else if (state == State::katakana && in(b, 0x21, 0x5F))
+        out.code_point(0xFF61 - 0x21 + b);
+      else if (state == State::lead_byte && in(b, 0x21, 0x7E)) {
+        lead = b;
+        state = State::trail_byte;
+      } else
+        out.error();
+      break;
+    case State::trail_byte:
+      if (!end && b == 0x1B) {
+        state = State::escape_start;
+        out.error();
+        break;
+      }
+      state = State::lead_byte;
+      if (!end && in(b, 0x21, 0x7E))
+        out.entry(t::index_jis0208[(lead - 0x21) * 94 + b - 0x21]);
+      else
+        out.error();
+      break;
+    case State::escape_start:
+      if (!end && (b == 0x24 || b == 0x28)) {
+        lead = b;
+        state = State::escape;
+        break;
+      }
+      --i;
+      output = false;
+      state = output_state;
+      out.error();
+      break;
+    case State::escape: {
+      State next = State::escape;
+      if (!end && lead == 0x28 && b == 0x42)
+        next = State::ascii;
+      else if (!end && lead == 0x28 && b == 0x4A)
+        next = State::roman;
+      else if (!end && lead == 0x28 && b == 0x49)
+        next = State::katakana;
+      else if (!end && lead == 0x24 && (b == 0x40 || b == 0x42))
+        next = State::lead_byte;
+      lead = 0;
+      if (next != State::escape) {
+        state = output_state = next;
+        if (output)
+          out.error(); // two escape sequences in a row
+        output = true;
+        break;
+      }
+      i -= 2; // the byte after ESC and this one are read again
+      output = false;
+      state = output_state;
+      out.error();
+      break;
+    }
+    }
+  }
+}
+
+std::string utf16(std::string_view bytes, bool big_endian) {
+  Output out(bytes.size());
+  std::size_t i = 0, n = bytes.size();
+  char32_t lead_surrogate = 0;
+  while (i + 1 < n) {
+    unsigned a = byte_at(bytes, i), b = byte_at(bytes, i + 1);
+    char32_t unit = big_endian ? (a << 8 | b) : (b << 8 | a);
+    i += 2;
+    if (lead_surrogate) {
+      char32_t high = lead_surrogate;
+      lead_surrogate = 0;
+      if (in(unit, 0xDC00, 0xDFFF)) {
+        out.code_point(0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
+      } else {
+        out.error();
+        i -= 2; // this unit is read again
+      }
+    } else if (in(unit, 0xD800, 0xDBFF)) {
+      lead_surrogate = unit;
+    } else if (in(unit, 0xDC00, 0xDFFF)) {
+      out.error();
+    } else {
+      out.code_point(unit);
+    }
+  }
+  if (lead_surrogate || i < n)
+    out.error(); // one for whatever was left unfinished at the end
+  return out.take();
+}
+
+struct SingleByteTable {
+  std::string_view encoding;
+  const char16_t *table;
+};
+
+constexpr SingleByteTable single_byte_tables[] = {
+    {"IBM866", t::index_ibm866},
+    {"ISO-8859-2", t::index_iso_8859_2},
+    {"ISO-8859-3", t::index_iso_8859_3},
+    {"ISO-8859-4", t::index_iso_8859_4},
+    {"ISO-8859-5", t::index_iso_8859_5},
+    {"ISO-8859-6", t::index_iso_8859_6},
+    {"ISO-8859-7", t::index_iso_8859_7},
+    {"ISO-8859-8", t::index_iso_8859_8},
+    {"ISO-8859-8-I", t::index_iso_8859_8},
+    {"ISO-8859-10", t::index_iso_8859_10},
+    {"ISO-8859-13", t::index_iso_8859_13},
+    {"ISO-8859-14", t::index_iso_8859_14},
+    {"ISO-8859-15", t::index_iso_8859_15},
+    {"ISO-8859-16", t::index_iso_8859_16},
+    {"KOI8-R", t::index_koi8_r},
+    {"KOI8-U", t::index_koi8_u},
+    {"macintosh", t::index_macintosh},
+    {"windows-874", t::index_windows_874},
+    {"windows-1250", t::index_windows_1250},
+    {"windows-1251", t::index_windows_1251},
+    {"windows-1252", t::index_windows_1252},
+    {"windows-1253", t::index_windows_1253},
+    {"windows-1254", t::index_windows_1254},
+    {"windows-1255", t::index_windows_1255},
+    {"windows-1256", t::index_windows_1256},
+    {"windows-1257", t::index_windows_1257},
+    {"windows-1258", t::index_windows_1258},
+    {"x-mac-cyrillic", t::index_x_mac_cyrillic},
+};
+
+} // namespace
 
 std::optional<std::string> charset_parameter(std::string_view content_type) {
   std::size_t pos = content_type.find(';');
@@ -275,6 +447,31 @@ std::optional<std::string> charset_parameter(std::string_view content_type) {
   return std::nullopt;
 }
 
+std::string decode_without_bom(std::string_view bytes, std::string_view encoding) {
+  if (encoding == "UTF-16LE" || encoding == "UTF-16BE")
+    return utf16(bytes, encoding == "UTF-16BE");
+  if (encoding == "GBK" || encoding == "gb18030")
+    return gb18030(bytes);
+  if (encoding == "Big5")
+    return big5(bytes);
+  if (encoding == "EUC-JP")
+    return euc_jp(bytes);
+  if (encoding == "ISO-2022-JP")
+    return iso_2022_jp(bytes);
+  if (encoding == "Shift_JIS")
+    return shift_jis(bytes);
+  if (encoding == "EUC-KR")
+    return euc_kr(bytes);
+  if (encoding == "x-user-defined")
+    return x_user_defined(bytes);
+  if (encoding == "replacement")
+    return bytes.empty() ? std::string() : std::string(replacement_character);
+  for (const auto &row : single_byte_tables)
+    if (row.encoding == encoding)
+      return single_byte(bytes, row.table);
+  return utf8_lossy(bytes);
+}
+
 std::string decode_body(std::string_view bytes, std::optional<std::string_view> label) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
     return utf8_lossy(bytes.substr(3));
@@ -282,26 +479,10 @@ std::string decode_body(std::string_view bytes, std::optional<std::string_view> 
     return utf16(bytes.substr(2), true);
   if (bytes.substr(0, 2) == "\xFF\xFE")
     return utf16(bytes.substr(2), false);
-  std::string_view encoding = "UTF-8";
+  std::optional<std::string_view> encoding;
   if (label)
-    if (auto e = encoding_for_label(*label))
-      encoding = *e;
-  if (encoding == "UTF-8")
-    return utf8_lossy(bytes);
-  if (encoding == "UTF-16LE")
-    return utf16(bytes, false);
-  if (encoding == "UTF-16BE")
-    return utf16(bytes, true);
-  if (encoding == "windows-1252")
-    return windows_1252(bytes);
-  if (encoding == "x-user-defined")
-    return x_user_defined(bytes);
-  if (encoding == "replacement")
-    return bytes.empty() ? std::string() : std::string(replacement);
-  for (const auto &codec : codecs)
-    if (codec.encoding == encoding)
-      return with_iconv(bytes, codec);
-  return utf8_lossy(bytes);
+    encoding = encoding_for_label(*label);
+  return decode_without_bom(bytes, encoding.value_or("UTF-8"));
 }
 
 } // namespace tsl::platform

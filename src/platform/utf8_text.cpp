@@ -1,5 +1,7 @@
 #include "platform/utf8_text.h"
 
+#include "platform/utf8.h"
+
 #include <glib.h>
 
 namespace tsl::platform {
@@ -27,24 +29,22 @@ std::string utf8_upper(std::string_view text) { return map_case(text, g_utf8_str
 std::u32string utf8_code_points(std::string_view text) {
   std::u32string out;
   for (const char *p = text.data(), *end = p + text.size(); p < end;) {
-    gunichar c = g_utf8_get_char_validated(p, end - p);
-    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+    std::size_t bad = 0;
+    if (std::size_t n = utf8_sequence(p, end, bad)) {
+      out.push_back(utf8_code_point(p, n));
+      p += n;
+    } else {
       out.push_back(0xFFFD);
-      ++p;
-      continue;
+      p += bad;
     }
-    out.push_back(c);
-    p = g_utf8_next_char(p);
   }
   return out;
 }
 
 std::string utf8_from_code_points(std::u32string_view code_points) {
   std::string out;
-  for (char32_t c : code_points) {
-    char buf[6];
-    out.append(buf, static_cast<std::size_t>(g_unichar_to_utf8(c, buf)));
-  }
+  for (char32_t c : code_points)
+    append_utf8(out, c);
   return out;
 }
 

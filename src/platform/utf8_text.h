@@ -12,7 +12,7 @@ namespace tsl::platform {
 std::string utf8_lower(std::string_view text);
 std::string utf8_upper(std::string_view text);
 
-// Every byte that does not begin a valid character, and every NUL, is one U+FFFD.
+// Each maximal invalid subpart is one U+FFFD, as everywhere else the program mends UTF-8.
 std::u32string utf8_code_points(std::string_view text);
 std::string utf8_from_code_points(std::u32string_view code_points);
 

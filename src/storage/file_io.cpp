@@ -1,5 +1,6 @@
 #include "storage/file_io.h"
 
+#include "platform/utf8.h"
 #include "storage/temporary_files.h"
 
 #include <atomic>
@@ -21,73 +22,7 @@ namespace {
 
 Error os_error(int err) { return fail(os_error_text(err)); }
 
-// Length of the valid UTF-8 sequence at i, or 0; `partial` gets the length of the longest valid
-// start of a sequence (its maximal subpart), which one U+FFFD replaces.
-std::size_t sequence_length(std::string_view s, std::size_t i, std::size_t &partial) {
-  auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = at(i);
-  partial = 1;
-  std::size_t n;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (c < 0x80)
-    return 1;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    if (c == 0xE0)
-      lo = 0xA0;
-    if (c == 0xED)
-      hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    if (c == 0xF0)
-      lo = 0x90;
-    if (c == 0xF4)
-      hi = 0x8F;
-  } else {
-    return 0;
-  }
-  for (std::size_t k = 1; k < n; ++k) {
-    if (i + k >= s.size())
-      return 0;
-    unsigned char b = at(i + k);
-    if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF))
-      return 0;
-    partial = k + 1;
-  }
-  return n;
-}
-
 } // namespace
-
-bool is_valid_utf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    std::size_t partial;
-    std::size_t n = sequence_length(s, i, partial);
-    if (n == 0)
-      return false;
-    i += n;
-  }
-  return true;
-}
-
-std::string lossy_utf8(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    std::size_t partial;
-    std::size_t n = sequence_length(s, i, partial);
-    if (n == 0) {
-      out += "\xEF\xBF\xBD";
-      i += partial;
-    } else {
-      out.append(s, i, n);
-      i += n;
-    }
-  }
-  return out;
-}
 
 Result<std::string> read_text_file(const fs::path &path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -112,7 +47,7 @@ Result<std::string> read_text_file(const fs::path &path) {
     text.append(buf, static_cast<std::size_t>(n));
   }
   ::close(fd);
-  if (!is_valid_utf8(text))
+  if (!platform::is_valid_utf8(text))
     return fail("stream did not contain valid UTF-8");
   return text;
 }

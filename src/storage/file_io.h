@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/result.h"
+#include "platform/utf8.h"
 
 #include <filesystem>
 #include <string>
@@ -26,13 +27,9 @@ bool path_exists(const std::filesystem::path &path);
 // Removes a file; never a directory.
 Result<void> remove_file(const std::filesystem::path &path);
 
-// The text with every invalid UTF-8 sequence replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
-bool is_valid_utf8(std::string_view bytes);
-
 // A path as an answer text: its bytes with non-Unicode parts replaced by U+FFFD.
 inline std::string path_text(const std::filesystem::path &path) {
-  return lossy_utf8(path.native());
+  return platform::utf8_lossy(path.native());
 }
 
 } // namespace tsl::storage

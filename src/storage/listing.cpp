@@ -1,5 +1,6 @@
 #include "storage/listing.h"
 
+#include "platform/utf8.h"
 #include "storage/file_io.h"
 #include "storage/temporary_files.h"
 
@@ -32,7 +33,7 @@ std::vector<std::filesystem::path> json_entries(const std::filesystem::path &dir
 }
 
 std::string quoted_path(const std::filesystem::path &path) {
-  std::string text = lossy_utf8(path.native());
+  std::string text = platform::utf8_lossy(path.native());
   std::string out = "\"";
   for (char c : text) {
     switch (c) {

@@ -180,6 +180,8 @@ TEST(Browsers, LaunchCommandsFlagsAndIcons) {
       {"\"/no/closing quote", "\"/no/closing"},
       {"\"\" rest", ""},
       {"\xE2\x80\x83/usr/bin/firefox\xE2\x80\x83%u", "/usr/bin/firefox"},
+      // a cut sequence is one U+FFFD, not one per byte
+      {"/opt/b\xE2\x80r --x", "/opt/b\xEF\xBF\xBDr"},
   };
   for (const auto &[command, path] : commands)
     EXPECT_EQ(executable_from_command(command), path) << command;

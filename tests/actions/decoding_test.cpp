@@ -1,7 +1,12 @@
 #include "platform/text_decoding.h"
+#include "platform/utf8.h"
 #include "test_env.h"
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <set>
+#include <sstream>
+#include <vector>
 
 using namespace tsl::platform;
 
@@ -44,13 +49,13 @@ TEST(BodyDecoding, FollowsTheLabelTheBomAndTheReplacementRules) {
       {"latin1 bytes without a charset", "\xE9t\xE9", std::nullopt, "\xEF\xBF\xBDt\xEF\xBF\xBD"},
       {"utf-16 label without BOM is UTF-16LE", std::string("o\0k\0", 4),
        "text/plain; charset=utf-16", "ok"},
-      {"UTF-16 lone surrogate and odd byte",
+      {"UTF-16 lone surrogate and odd byte: one U+FFFD for what the end leaves unfinished",
        std::string("\x00\xD8"
                    "a",
                    3),
-       "text/plain; charset=utf-16le", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+       "text/plain; charset=utf-16le", "\xEF\xBF\xBD"},
       {"EUC-KR", "\xB0\xA1", "text/plain; charset=euc-kr", "\xEA\xB0\x80"},
-      {"windows-1251 through iconv", "\xCF\xF0", "text/plain; charset=cp1251", "\xD0\x9F\xD1\x80"},
+      {"windows-1251", "\xCF\xF0", "text/plain; charset=cp1251", "\xD0\x9F\xD1\x80"},
       {"replacement encoding", "abc", "text/plain; charset=iso-2022-kr", "\xEF\xBF\xBD"},
       {"label with blanks around", "\xE9", "text/plain; charset= latin1 ", "\xC3\xA9"},
   };
@@ -62,6 +67,130 @@ TEST(BodyDecoding, FollowsTheLabelTheBomAndTheReplacementRules) {
         decode_body(c.bytes, label ? std::optional<std::string_view>(*label) : std::nullopt);
     EXPECT_EQ(text, c.text) << c.what;
   }
+}
+
+// UTF-8 written by GLib, apart from the code under test.
+std::string utf8_of(std::initializer_list<char32_t> code_points) {
+  std::string out;
+  for (char32_t c : code_points) {
+    char buf[6];
+    out.append(buf, static_cast<std::size_t>(g_unichar_to_utf8(c, buf)));
+  }
+  return out;
+}
+
+TEST(BodyDecoding, StrayBytesAndLegacyTablesDecodeAsBrowsersDo) {
+  tsl::testing::action_world();
+  struct Case {
+    const char *label;
+    std::string bytes;
+    std::string text;
+  };
+  const Case cases[] = {
+      // a stray byte takes one byte with it, and 0x80 is the euro sign in GBK
+      {"gbk", "\x80\xD6\xD0\xCE\xC4", utf8_of({0x20AC, 0x4E2D, 0x6587})},
+      {"shift_jis", "\x80\x82\x50\x82\xA0", utf8_of({0x0080, 0xFF11, 0x3042})},
+      {"euc-kr", "\x80\xB0\xA1\xB0\xA2", utf8_of({0xFFFD, 0xAC00, 0xAC01})},
+      // bytes with no letter of their own are C1 controls
+      {"windows-1250", "\x81", utf8_of({0x0081})},
+      // a letter and the mark after it stay two code points
+      {"windows-1258", "\x61\xCC", utf8_of({0x0061, 0x0300})},
+      {"macintosh", "\xC6", utf8_of({0x2206})},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(decode_body(c.bytes, c.label), c.text) << c.label;
+}
+
+// Hex digits to bytes ("-" is none).
+std::string hex_bytes(std::string_view hex) {
+  std::string out;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    out += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+  return out;
+}
+
+// "4E2D,6587" to UTF-8 ("-" is none).
+std::string code_points_text(std::string_view list) {
+  std::string out;
+  if (list == "-")
+    return out;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    std::size_t end = std::min(list.find(',', start), list.size());
+    char buf[6];
+    auto c = static_cast<gunichar>(
+        std::stoul(std::string(list.substr(start, end - start)), nullptr, 16));
+    out.append(buf, static_cast<std::size_t>(g_unichar_to_utf8(c, buf)));
+    start = end + 1;
+  }
+  return out;
+}
+
+std::string read_gzip(const char *path) {
+  GFile *file = g_file_new_for_path(path);
+  GError *error = nullptr;
+  GFileInputStream *raw = g_file_read(file, nullptr, &error);
+  g_object_unref(file);
+  if (!raw) {
+    ADD_FAILURE() << error->message;
+    g_error_free(error);
+    return {};
+  }
+  GZlibDecompressor *gunzip = g_zlib_decompressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP);
+  GInputStream *in = g_converter_input_stream_new(G_INPUT_STREAM(raw), G_CONVERTER(gunzip));
+  std::string text;
+  char buf[65536];
+  gssize n;
+  while ((n = g_input_stream_read(in, buf, sizeof buf, nullptr, &error)) > 0)
+    text.append(buf, static_cast<std::size_t>(n));
+  if (n < 0) {
+    ADD_FAILURE() << error->message;
+    g_error_free(error);
+  }
+  g_object_unref(in);
+  g_object_unref(gunzip);
+  g_object_unref(raw);
+  return text;
+}
+
+// The expected texts come from decoders written apart from ours, in tools/encoding_fixture.py:
+// every byte alone in every encoding, every pair after a lead byte, the three-byte and four-byte
+// forms, ISO-2022-JP's escapes in each state, and whole, broken and cut texts.
+TEST(BodyDecoding, EveryEncodingDecodesAsItsDecoderStepsSay) {
+  tsl::testing::action_world();
+  std::string fixture = read_gzip(TSL_ENCODING_FIXTURE);
+  std::set<std::string> encodings;
+  std::size_t rows = 0, wrong = 0;
+  auto check = [&](const std::string &encoding, const std::string &bytes, std::string_view want) {
+    ++rows;
+    auto got = decode_without_bom(bytes, encoding);
+    auto text = code_points_text(want);
+    if (got != text && ++wrong <= 20)
+      ADD_FAILURE() << encoding << " " << testing::PrintToString(bytes) << ": got "
+                    << testing::PrintToString(got) << ", want " << want;
+  };
+  std::istringstream lines(fixture);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> fields;
+    std::istringstream words(line);
+    for (std::string w; words >> w;)
+      fields.push_back(w);
+    ASSERT_GE(fields.size(), 3u) << line;
+    encodings.insert(fields[0]);
+    auto star = fields[1].find('*');
+    if (star == std::string::npos) {
+      check(fields[0], hex_bytes(fields[1]), fields[2]);
+      continue;
+    }
+    ASSERT_EQ(fields.size(), 2u + 256u) << fields[0] << " " << fields[1];
+    auto prefix = hex_bytes(fields[1].substr(0, star)),
+         suffix = hex_bytes(fields[1].substr(star + 1));
+    for (int b = 0; b < 256; ++b)
+      check(fields[0], prefix + static_cast<char>(b) + suffix, fields[2 + b]);
+  }
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_EQ(encodings.size(), 40u);
+  EXPECT_EQ(rows, 208992u);
 }
 
 TEST(Utf8Lossy, ReplacesEachMaximalInvalidSubpart) {

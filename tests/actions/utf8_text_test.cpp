@@ -50,10 +50,11 @@ TEST(Utf8Text, CodePointsReplaceEachByteThatStartsNoCharacter) {
        "a\xFF"
        "b",
        U"a\uFFFDb", "a" + fffd + "b"},
-      {"a cut sequence: one per byte", "\xE2\x80", U"\uFFFD\uFFFD", fffd + fffd},
+      {"a cut sequence is one", "\xE2\x80", U"\uFFFD", fffd},
       {"overlong form", "\xC0\xAF", U"\uFFFD\uFFFD", fffd + fffd},
       {"encoded surrogate", "\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD", fffd + fffd + fffd},
-      {"a NUL", std::string("a\0b", 3), U"a\uFFFDb", "a" + fffd + "b"},
+      {"a NUL is a character", std::string("a\0b", 3), std::u32string(U"a\0b", 3),
+       std::string("a\0b", 3)},
       {"empty", "", U"", ""},
   };
   for (const auto &c : cases) {

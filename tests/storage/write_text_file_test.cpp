@@ -1,3 +1,4 @@
+#include "platform/utf8.h"
 #include "storage/file_io.h"
 #include "storage/temporary_files.h"
 #include "support/temp_dir.h"
@@ -74,14 +75,14 @@ TEST(WriteTextFile, ReadsFailWithTheSystemText) {
             "No such file or directory (os error 2)");
   EXPECT_EQ(storage::write_text_file(tmp.path() / "none" / "x", "t").error(),
             "No such file or directory (os error 2)");
-  EXPECT_EQ(storage::lossy_utf8("a\xFF"
-                                "b\xE2\x82"
-                                "c\xF0\x9F\x98\x80"),
+  EXPECT_EQ(platform::utf8_lossy("a\xFF"
+                                 "b\xE2\x82"
+                                 "c\xF0\x9F\x98\x80"),
             "a\xEF\xBF\xBD"
             "b\xEF\xBF\xBD"
             "c\xF0\x9F\x98\x80");
-  EXPECT_FALSE(storage::is_valid_utf8("\xED\xA0\x80")); // a surrogate
-  EXPECT_FALSE(storage::is_valid_utf8("\xC0\xAF"));     // overlong
+  EXPECT_FALSE(platform::is_valid_utf8("\xED\xA0\x80")); // a surrogate
+  EXPECT_FALSE(platform::is_valid_utf8("\xC0\xAF"));     // overlong
 }
 
 TEST(WriteTextFile, TemporaryNamesFitWhereTheTargetFitsAndTellTheirProcess) {
@@ -105,7 +106,7 @@ TEST(WriteTextFile, TemporaryNamesFitWhereTheTargetFitsAndTellTheirProcess) {
         // The stem is the target's, cut short, and still UTF-8.
         auto stem = name.substr(1, name.size() - tail.size() - 1);
         EXPECT_EQ(target.rfind(stem, 0), 0u);
-        EXPECT_TRUE(storage::is_valid_utf8(stem));
+        EXPECT_TRUE(platform::is_valid_utf8(stem));
         EXPECT_EQ(storage::temporary_file_owner(name), pid);
       }
     }
