@@ -25,4 +25,4 @@ uninstall:
 	@tools/install.sh uninstall "$(PREFIX)"
 
 clean:
-	rm -rf build build-asan build-fuzz ui/dist
+	rm -rf build build-asan build-tsan build-fuzz ui/dist

@@ -5,9 +5,21 @@ if(TSL_WERROR)
   list(APPEND TSL_WARNINGS -Werror)
 endif()
 
-if(TSL_SANITIZE)
+# A build folder configured when the sanitizer option was on or off keeps its address build.
+if(TSL_SANITIZE STREQUAL "ON")
+  set(TSL_SANITIZE address)
+endif()
+if(TSL_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+elseif(TSL_SANITIZE STREQUAL "thread")
+  # Asio's fenced block is a bare atomic fence, which the thread sanitizer does not model (g++
+  # warns with -Wtsan); Asio lets a build leave it out.
+  add_compile_options(-fsanitize=thread -O1 -g -fno-omit-frame-pointer)
+  add_compile_definitions(ASIO_DISABLE_FENCED_BLOCK)
+  add_link_options(-fsanitize=thread)
+elseif(TSL_SANITIZE)
+  message(FATAL_ERROR "TSL_SANITIZE is address, thread or empty, not ${TSL_SANITIZE}")
 endif()
 
 # Optimised builds are hardened as distributions build them; the sanitizer and fuzz builds are
@@ -39,12 +51,23 @@ endfunction()
 # Folders that need a display (GTK, WebKit) and are left out of core-only builds.
 set(TSL_DISPLAY_FOLDERS desktop gui)
 
-# tsl_add_test(<name> LABEL unit|integration|gui SOURCES ... [LIBS ...])
-# One GoogleTest program; every test case becomes its own ctest entry with the label.
+# tsl_add_test(<name> LABEL unit|integration|gui [load] SOURCES ... [LIBS ...] [PROPERTIES ...])
+# One GoogleTest program; every test case becomes its own ctest entry with the labels and
+# properties. `load` marks the programs whose tests judge wall-clock time: the thread sanitizer
+# build, many times slower, leaves them out.
 function(tsl_add_test name)
-  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "LABEL;SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_compile_options(${name} PRIVATE ${TSL_WARNINGS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} tsl_test_main Threads::Threads)
-  gtest_discover_tests(${name} PROPERTIES LABELS ${T_LABEL} DISCOVERY_TIMEOUT 60)
+  list(GET T_LABEL 0 first)
+  gtest_discover_tests(${name} PROPERTIES LABELS ${first} ${T_PROPERTIES} DISCOVERY_TIMEOUT 60)
+  # Discovery gives a property one value, so a second label is set once the tests are known
+  # (the discovered file lists them in <name>_TESTS).
+  list(LENGTH T_LABEL count)
+  if(count GREATER 1)
+    set(labels ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${labels} "set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABEL}\")\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels})
+  endif()
 endfunction()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every suite: native unit and integration tests, gui tests under Xvfb with a window manager,
-# the page tests, the format and lint checks, the fuzz corpus replay and a sanitizer build of the unit and integration tests.
+# the page tests, the format and lint checks, the fuzz corpus replay and the address and thread
+# sanitizer builds of the unit and integration tests.
 # Ends with one line "N passed, N failed" over all suites; exits non-zero when anything failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -100,12 +101,28 @@ else
 fi
 
 step "sanitizer build (address, undefined)"
-if tools/build.sh build-asan -DTSL_CORE_ONLY=ON -DTSL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >"$logs/asan-build.log" 2>&1; then
+if tools/build.sh build-asan -DTSL_CORE_ONLY=ON -DTSL_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug >"$logs/asan-build.log" 2>&1; then
   (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest -L 'unit|integration' -j"$JOBS" --output-on-failure --timeout 600) 2>&1 | tee "$logs/asan.log" | tail -n 20
   count_ctest "$logs/asan.log"
 else
   cat "$logs/asan-build.log"; broken=1
 fi
+
+step "thread sanitizer build"
+started=$SECONDS
+supp="$PWD/tools/tsan.supp"
+if tools/build.sh build-tsan -DTSL_CORE_ONLY=ON -DTSL_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug >"$logs/tsan-build.log" 2>&1; then
+  # The tests that judge wall-clock time (label load) are left out: the sanitizer slows code
+  # several times over. setarch -R turns address-space randomisation off, whose wider ranges on
+  # newer kernels put mappings where the runtime wants its shadow memory.
+  (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$supp" \
+    setarch "$(uname -m)" -R ctest -L 'unit|integration' -LE load -j"$JOBS" --output-on-failure --timeout 600) \
+    2>&1 | tee "$logs/tsan.log" | tail -n 20
+  count_ctest "$logs/tsan.log"
+else
+  cat "$logs/tsan-build.log"; broken=1
+fi
+echo "thread sanitizer step: $((SECONDS - started)) s"
 
 [ "$broken" -ne 0 ] && failed=$((failed + 1)) && echo "A suite could not be built or run (counted as one failure)."
 echo "$passed passed, $failed failed"

@@ -39,13 +39,16 @@ struct Plan {
   int source[3] = {-1, -1, -1}; // what becomes 0, 1, 2; -1 keeps ours
   bool null[3] = {false, false, false};
   const rlimit *limit = nullptr;
-  int error = 0; // errno of the step that failed, set by the child
+  int error = 0;   // errno of the step that failed, set by the child
+  int report = -1; // a forked child's end of the pipe that carries error back (see spawn)
 };
 
 // The child's code is left out of the address sanitizer, here and below: its stack frames would
 // mark our thread's stack memory as guard zones for good, since the child never returns.
 [[noreturn, gnu::no_sanitize_address]] void child_failed(Plan &plan) {
   plan.error = errno;
+  if (plan.report >= 0)
+    (void)!::write(plan.report, &plan.error, sizeof plan.error);
   ::_exit(127);
 }
 
@@ -80,14 +83,16 @@ struct Plan {
   for (int i = 0; i < 3; ++i)
     if (plan.source[i] >= 0 && ::dup2(plan.source[i], i) < 0)
       child_failed(plan);
-  // Descriptors other libraries opened without O_CLOEXEC stay ours as well.
-  if (::close_range(3, ~0U, 0) != 0) {
+  // Descriptors other libraries opened without O_CLOEXEC stay ours as well. A forked child's
+  // report pipe must stay open until exec, so there they are only marked to close at exec.
+  if (::close_range(3, ~0U, plan.report >= 0 ? CLOSE_RANGE_CLOEXEC : 0) != 0) {
     if (errno != ENOSYS)
       child_failed(plan);
     rlimit open{};
     ::getrlimit(RLIMIT_NOFILE, &open);
     for (rlim_t fd = 3; fd < open.rlim_cur; ++fd)
-      ::close(static_cast<int>(fd));
+      if (static_cast<int>(fd) != plan.report)
+        ::close(static_cast<int>(fd));
   }
   if (plan.limit && ::setrlimit(RLIMIT_NOFILE, plan.limit) != 0)
     child_failed(plan);
@@ -140,15 +145,40 @@ Result<Child> spawn(const SpawnRequest &request) {
   }
   plan.limit = original_descriptor_limit();
 
+  sigset_t all, old;
+  sigfillset(&all);
+#ifdef __SANITIZE_THREAD__
+  // The thread sanitizer cannot follow a child that runs on our memory: its interceptors change
+  // the sanitizer's own state, which the child shares. That build forks instead, and a failure
+  // before exec comes back on a pipe that exec closes.
+  Fds report;
+  if (::pipe2(report.fd, O_CLOEXEC) != 0)
+    return fail(os_error_text(errno));
+  plan.report = report.fd[1];
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  pid_t pid = ::fork();
+  if (pid == 0)
+    child_main(&plan);
+  int clone_error = errno;
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  ::close(report.fd[1]);
+  report.fd[1] = -1;
+  if (pid > 0) {
+    ssize_t got;
+    while ((got = ::read(report.fd[0], &plan.error, sizeof plan.error)) < 0 && errno == EINTR) {
+    }
+    if (got != sizeof plan.error)
+      plan.error = 0; // closed by exec
+  }
+#else
   // posix_spawn cannot set a resource limit, so the child is a vfork-style clone of our own. It
   // runs on this array while this thread, suspended until the child execs, does not use it.
   alignas(64) char stack[32 * 1024];
-  sigset_t all, old;
-  sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &old);
   pid_t pid = ::clone(child_main, stack + sizeof stack, CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
   int clone_error = errno;
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
+#endif
   if (pid < 0)
     return fail(os_error_text(clone_error));
   if (plan.error != 0) {
