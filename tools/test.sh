@@ -28,7 +28,15 @@ count_ctest() {
   failed=$((failed + fails))
 }
 
-step() { echo "== $*"; }
+# Each step's name, and the wall time of the one before it.
+step_started=$SECONDS
+step_name=""
+step() {
+  [ -n "$step_name" ] && echo "-- $step_name: $((SECONDS - step_started)) s"
+  step_name=$*
+  step_started=$SECONDS
+  [ -n "$step_name" ] && echo "== $step_name"
+}
 
 step "native build"
 if ! tools/build.sh build >"$logs/build.log" 2>&1; then
@@ -109,7 +117,6 @@ else
 fi
 
 step "thread sanitizer build"
-started=$SECONDS
 supp="$PWD/tools/tsan.supp"
 if tools/build.sh build-tsan -DTSL_CORE_ONLY=ON -DTSL_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug >"$logs/tsan-build.log" 2>&1; then
   # The tests that judge wall-clock time (label load) are left out: the sanitizer slows code
@@ -122,7 +129,7 @@ if tools/build.sh build-tsan -DTSL_CORE_ONLY=ON -DTSL_SANITIZE=thread -DCMAKE_BU
 else
   cat "$logs/tsan-build.log"; broken=1
 fi
-echo "thread sanitizer step: $((SECONDS - started)) s"
+step ""
 
 [ "$broken" -ne 0 ] && failed=$((failed + 1)) && echo "A suite could not be built or run (counted as one failure)."
 echo "$passed passed, $failed failed"
