@@ -48,7 +48,10 @@ else
 
   if [ -n "$(cd build && ctest -N -L gui 2>/dev/null | grep -E 'Total Tests: [1-9]')" ]; then
     step "gui tests"
-    tools/gui-run.sh bash -c 'cd build && ctest -L gui --output-on-failure --timeout 300' 2>&1 | tee "$logs/gui.log" | tail -n 40
+    # Into a file, not a pipe: a daemon of the private display or bus that outlives the run
+    # would hold a pipe open and keep the step waiting.
+    tools/gui-run.sh bash -c 'cd build && ctest -L gui --output-on-failure --timeout 300' >"$logs/gui.log" 2>&1 </dev/null
+    tail -n 40 "$logs/gui.log"
     count_ctest "$logs/gui.log"
   fi
 fi
