@@ -83,7 +83,7 @@ private:
   HttpRequest m_request;
   HttpHandlers m_handlers;
   Clock::time_point m_deadline;
-  http::Url m_url;
+  http::WebUrl m_url;
   std::string m_method;
   HttpFields m_headers;
   std::optional<std::string> m_referer;
@@ -99,8 +99,8 @@ private:
   HttpFields m_seen;
   std::optional<std::string> m_location;
   bool m_head_done = false;
-  bool m_final = false;                      // its head was handed on: this is the answer
-  std::optional<Result<http::Url>> m_target; // a redirect to follow, or why not
+  bool m_final = false;                   // its head was handed on: this is the answer
+  std::optional<http::UrlParse> m_target; // a redirect to follow, or why not
 };
 
 void Exchange::start() {
@@ -110,10 +110,10 @@ void Exchange::start() {
     if (!http::valid_field_value(value))
       return end({"builder error: invalid HTTP header value"});
   }
-  auto url = http::parse_url(http::trim_url(std::move(m_request.url)), nullptr);
-  if (!url)
-    return end({url.error()});
-  m_url = std::move(*url);
+  auto url = http::parse_url(m_request.url);
+  if (auto *fault = std::get_if<http::UrlFault>(&url))
+    return end({http::describe(*fault)});
+  m_url = std::move(std::get<http::WebUrl>(url));
   // Neither is read from the request again.
   m_method = std::move(m_request.method);
   m_headers = std::move(m_request.headers);
@@ -127,7 +127,7 @@ void Exchange::hop() {
   if (now >= m_deadline)
     return end({"operation timed out"});
   if (m_request.https_only && m_url.scheme != "https")
-    return end({"refused: " + m_url.text() + " is not an https address"});
+    return end({"refused: " + http::sent_form(m_url) + " is not an https address"});
   if (!m_easy && !(m_easy = m_multi.take_easy()))
     return end({"the HTTP client could not be created", true});
   // The multi handle answers at the deadline. curl's own time-out, a second later, only ends a
@@ -156,12 +156,14 @@ void Exchange::hop() {
 
   CURL *h = m_easy;
   prepare(h);
-  // The parsed address as it is: curl need not parse its text again.
-  curl_easy_setopt(h, CURLOPT_CURLU, m_url.handle.get());
+  // The serialised address, which curl takes as it is (see prepare); one it still refuses ends
+  // the exchange as a failure.
+  curl_easy_setopt(h, CURLOPT_URL, http::sent_form(m_url).c_str());
   // Every name is looked up anew. An address needs no look-up, so keeping what curl made of it
   // changes nothing on the network, unless a proxy's name is what curl looks up then.
   bool proxied = proxy_in_environment();
-  curl_easy_setopt(h, CURLOPT_DNS_CACHE_TIMEOUT, m_url.host_is_address() && !proxied ? 60L : 0L);
+  curl_easy_setopt(h, CURLOPT_DNS_CACHE_TIMEOUT,
+                   m_url.host_kind != http::HostKind::domain && !proxied ? 60L : 0L);
   // With no proxy variable at all, curl is told so rather than reading the environment again
   // for each of them; otherwise it reads them, and no_proxy with them, as ever.
   curl_easy_setopt(h, CURLOPT_PROXY, proxied ? nullptr : "");
@@ -200,6 +202,8 @@ void Exchange::prepare(CURL *h) {
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  // The path is already the URL Standard's: no dot segments merged again.
+  curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
   // A connection of its own, closed after the hop; neither names nor TLS sessions are kept.
   curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
   curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
@@ -227,7 +231,8 @@ size_t Exchange::on_header(char *data, size_t size, size_t count, void *self) {
     if (is_redirect(exchange.m_status) && exchange.m_location) {
       auto target = http::resolve_location(*exchange.m_location, exchange.m_url);
       // A Location that is no URL at all leaves this answer as the final one.
-      if (target || target.error().rfind("builder error", 0) != 0) {
+      auto *fault = std::get_if<http::UrlFault>(&target);
+      if (!fault || fault->kind != http::UrlFault::unparsable) {
         exchange.m_target = std::move(target);
         return 0; // ends the transfer: the redirect's body is not read
       }
@@ -299,26 +304,32 @@ void Exchange::hop_ended(CURLcode rc) {
   if (m_final)
     return end(rc == CURLE_OK ? HttpEnd{} : HttpEnd{why});
 
-  auto target = std::move(*m_target);
-  if (!target)
-    return end({target.error()}); // a URL of another scheme
+  if (auto *fault = std::get_if<http::UrlFault>(&*m_target))
+    return end({http::describe(*fault)}); // a URL of another scheme
+  auto target = std::move(std::get<http::WebUrl>(*m_target));
   if (m_redirects == 9)
     return end({"too many redirects"});
   ++m_redirects;
   if (m_status <= 303 && m_method != "GET" && m_method != "HEAD")
     m_method = "GET";
-  if (target->host() != m_url.host() || target->port() != m_url.port()) {
+  if (target.host != m_url.host || target.effective_port() != m_url.effective_port()) {
     std::erase_if(m_headers, [](const auto &field) {
       auto n = lower(field.first);
       return std::any_of(std::begin(dropped_across_hosts), std::end(dropped_across_hosts),
                          [&](const char *d) { return n == d; });
     });
   }
-  if (m_url.scheme == "https" && target->scheme == "http")
+  // User information in a Location is sent as the start address's is.
+  if (auto authorization = http::take_user_information(target)) {
+    std::erase_if(m_headers,
+                  [](const auto &field) { return lower(field.first) == "authorization"; });
+    m_headers.insert(m_headers.begin(), {"Authorization", std::move(*authorization)});
+  }
+  if (m_url.scheme == "https" && target.scheme == "http")
     m_referer.reset();
   else
-    m_referer = http::referer_of(m_url);
-  m_url = std::move(*target);
+    m_referer = http::sent_form(m_url);
+  m_url = std::move(target);
   hop();
 }
 

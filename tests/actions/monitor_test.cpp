@@ -83,6 +83,16 @@ void route(const HttpRequestSeen &req, int fd, int port) {
     return HttpServer::respond(fd, 302, "", {"Location:"});
   if (t == "/to-ftp")
     return HttpServer::respond(fd, 302, "", {"Location: ftp://127.0.0.1/file"});
+  if (t == "/dir/page?x") {
+    if (req.headers.count("referer"))
+      return HttpServer::respond(fd, 200, "top");
+    return HttpServer::respond(fd, 302, "", {"Location: #top"});
+  }
+  if (t == "/to-latin1-path")
+    return HttpServer::respond(fd, 302, "", {"Location: /caf\xE9?\xE9"});
+  // Backslashes make it an authority, whose host is no IPv4 address and no domain.
+  if (t == "/to-bad-host")
+    return HttpServer::respond(fd, 302, "kept here", {"Location: \\\\1.2.3.4.5\\x"});
   if (t == "/no-location")
     return HttpServer::respond(fd, 301, "no location here");
   if (t == "/echo") {
@@ -422,6 +432,7 @@ TEST_F(MonitorHttp, BasicAuthorizationFromTheAddressStaysWithItsHost) {
       {"user:pw", "/to-self-absolute", "Basic dXNlcjpwdw=="},
       {"us%40er:p%3Aw", "/to-self-absolute", "Basic dXNAZXI6cDp3"},
       {"user", "/echo", "Basic dXNlcjo="},
+      {"user:p%40ss", "/echo", "Basic dXNlcjpwQHNz"},
       {"user:pw", "/to-localhost", std::nullopt},
   };
   for (const auto &c : cases) {
@@ -450,6 +461,57 @@ TEST_F(MonitorHttp, AnEmptyLocationLoopsBackToTheSameAddress) {
   ASSERT_EQ(seen.size() - before, 10u);
   for (auto i = before; i < seen.size(); ++i)
     EXPECT_EQ(seen[i].target, "/empty-location");
+}
+
+} // namespace
+
+namespace {
+
+// The address and every Location are parsed and resolved by the URL Standard, and what it
+// serialises is what the server gets.
+TEST_F(MonitorHttp, AddressesAndRedirectsFollowTheUrlStandard) {
+  std::string port = std::to_string(server.port());
+  // A Location that is only a fragment names the same path and query.
+  auto before = server.requests().size();
+  auto m = monitor(server.url("/dir/page?x"));
+  EXPECT_EQ(m.status, 200u);
+  EXPECT_EQ(m.body, "top");
+  auto seen = server.requests();
+  ASSERT_EQ(seen.size() - before, 2u);
+  EXPECT_EQ(seen[before].target, "/dir/page?x");
+  EXPECT_EQ(seen[before + 1].target, "/dir/page?x");
+  EXPECT_EQ(seen[before + 1].headers["referer"], server.url("/dir/page?x"));
+
+  struct Case {
+    std::string typed, target;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:" + port + "/a b/%2e%2E/c?q=a b#f", "/c?q=a%20b"},
+      {"HTTP:\\\\127.0.0.1:" + port + "\\a\\.\\b", "/a/b"},
+      {"http:127.0.0.1:" + port + "/x", "/x"},
+      {"http://12\t7.0.0.1:" + port + "/\ncaf\xC3\xA9?\xC3\xA9=1", "/caf%C3%A9?%C3%A9=1"},
+      {"http://0x7f.1:" + port + "/n", "/n"},
+      {server.url("/to-latin1-path"), "/caf%E9?%E9"},
+  };
+  for (const auto &c : cases) {
+    m = monitor(c.typed);
+    EXPECT_TRUE(m.status) << c.typed << ": " << m.error.value_or("");
+    seen = server.requests();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().target, c.target) << c.typed;
+    EXPECT_EQ(seen.back().headers["host"], "127.0.0.1:" + port) << c.typed;
+  }
+
+  // A Location the Standard cannot parse leaves the redirect as the final answer; one of another
+  // scheme fails the request.
+  before = server.requests().size();
+  m = monitor(server.url("/to-bad-host"));
+  EXPECT_EQ(m.status, 302u);
+  EXPECT_EQ(m.body, "kept here");
+  EXPECT_EQ(server.requests().size() - before, 1u);
+  m = monitor(server.url("/to-ftp"));
+  EXPECT_EQ(m.status, std::nullopt);
+  EXPECT_TRUE(m.error);
 }
 
 } // namespace
