@@ -98,6 +98,39 @@ constexpr const char *script_body = R"JS(
   };
   Object.defineProperty(window, "__TESSALINE__", { value: Object.freeze(api) });
 
+  // Key events the page has taken, for the shell: it holds a pointer press back until the page
+  // has every key typed before it (input_order.h). The answer comes once the page has `wanted`
+  // of them, or with what it has once no key has come for a while.
+  const KEYS_QUIET_MS = 500;
+  let keysTaken = 0;
+  let keyWaits = [];
+  const keyTaken = (e) => {
+    if (!e.isTrusted) return;
+    keysTaken++;
+    keyWaits = keyWaits.filter((wait) => wait());
+  };
+  addEventListener("keydown", keyTaken, true);
+  addEventListener("keyup", keyTaken, true);
+  Object.defineProperty(window, "__TESSALINE_KEYS_TAKEN__", {
+    value: (wanted) =>
+      new Promise((resolve) => {
+        let quiet = 0;
+        const wait = () => {
+          clearTimeout(quiet);
+          if (keysTaken >= wanted) {
+            resolve(keysTaken);
+            return false;
+          }
+          quiet = setTimeout(() => {
+            keyWaits = keyWaits.filter((w) => w !== wait);
+            resolve(keysTaken);
+          }, KEYS_QUIET_MS);
+          return true;
+        };
+        if (wait()) keyWaits.push(wait);
+      }),
+  });
+
   // Links that would open elsewhere go to the opener instead of navigating the page.
   window.addEventListener("click", (e) => {
     if (e.defaultPrevented || e.button !== 0 || e.metaKey || e.altKey) return;

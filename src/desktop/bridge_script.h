@@ -1,5 +1,6 @@
 // The script injected at document start into our own pages: window.__TESSALINE__ with invoke,
-// listen, emit and windowLabel, and the opener's link handler.
+// listen, emit and windowLabel, the opener's link handler, and the count of key events the page
+// has taken (window.__TESSALINE_KEYS_TAKEN__, see input_order.h).
 #pragma once
 
 #include <string>

@@ -44,7 +44,7 @@ void keep_timers_when_hidden(WebKitWebView *view) {
 DesktopWindow::DesktopWindow(const WindowSpec &spec, WebKitWebView *view,
                              WebKitUserContentManager *manager)
     : m_label(spec.label), m_view(view), m_manager(manager),
-      m_outbox(std::make_shared<EventOutbox>(view)) {
+      m_outbox(std::make_shared<EventOutbox>(view)), m_input_order(InputOrder::attach(view)) {
   g_object_ref(m_manager);
   // An override-redirect window: no window manager moves it back on screen or places it anew
   // when it is shown again.
@@ -93,6 +93,7 @@ DesktopWindow::DesktopWindow(const WindowSpec &spec, WebKitWebView *view,
 
 DesktopWindow::~DesktopWindow() {
   m_outbox->close();
+  m_input_order->detach();
   if (m_alive) {
     g_signal_handlers_disconnect_by_data(m_window, this);
     g_signal_handlers_disconnect_by_data(m_view, this);
@@ -138,6 +139,7 @@ void DesktopWindow::destroyed(GtkWidget *, gpointer self) {
   auto *w = static_cast<DesktopWindow *>(self);
   w->m_alive = false;
   w->m_outbox->close();
+  w->m_input_order->detach();
   g_signal_handlers_disconnect_by_data(w->m_view, w);
   if (w->on_destroyed)
     w->on_destroyed();
@@ -171,6 +173,7 @@ void DesktopWindow::load_changed(WebKitWebView *, WebKitLoadEvent event, gpointe
     auto *w = static_cast<DesktopWindow *>(self);
     w->m_listeners.clear();
     w->m_outbox->clear();
+    w->m_input_order->document_changed();
   }
 }
 

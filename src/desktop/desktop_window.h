@@ -4,6 +4,7 @@
 
 #include "core/app.h"
 #include "desktop/event_outbox.h"
+#include "desktop/input_order.h"
 #include "desktop/window_state_file.h"
 
 #include <gtk/gtk.h>
@@ -89,6 +90,7 @@ private:
   WebKitUserContentManager *m_manager = nullptr;
   std::map<uint64_t, std::string> m_listeners;
   std::shared_ptr<EventOutbox> m_outbox;
+  std::shared_ptr<InputOrder> m_input_order;
   Size m_normal_size;
   Point m_normal_position;
   // The last place asked for while the window was not mapped (logical pixels).

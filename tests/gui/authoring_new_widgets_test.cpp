@@ -1,6 +1,8 @@
 // New widgets from the editor of the real main page: the browser choice the first time it opens,
-// and what is selected after Create.
+// what is selected after Create, and a name typed at full speed that a click or a key follows.
 #include "gui/authoring_support.h"
+
+#include "json/writer.h"
 
 #include <algorithm>
 #include <fstream>
@@ -70,6 +72,43 @@ TEST_F(AuthoringTest, AfterCreateOnlyTheNewWidgetIsSelected) {
   ASSERT_TRUE(page->wait_until(el::with_text(".widget.selected", "Second")));
   EXPECT_EQ(with_handles().value_or("<no answer>"), R"(["Second"])");
   ASSERT_TRUE(wait_for_widgets(2));
+}
+
+// A user types the name at full speed and at once clicks a card, or moves on with Tab or Enter:
+// every character reaches the field it was typed into, and Create stores the whole name.
+TEST_F(AuthoringTest, ANameTypedAtFullSpeedIsKeptWhateverFollowsAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  const std::string name = "Local page";
+  const std::string field = el::field("Widget Text");
+  const std::string card = el::with_text(".type-card .type-label", "Command");
+  const std::vector<std::string> follows = {"click", "Tab", "Return"};
+  size_t made = 0;
+  for (const auto &follow : follows)
+    for (int round = 1; round <= 5; ++round) {
+      SCOPED_TRACE(follow + " after the name, round " + std::to_string(round));
+      ASSERT_TRUE(page->click(el::css("button[title='Add Widget (N)']")));
+      ASSERT_TRUE(page->wait_until(el::with_text(".editor h2", "New Widget")));
+      // The card's place is known before the keys go: nothing stands between them and the click.
+      auto at = page->reveal(card);
+      ASSERT_TRUE(at);
+      ASSERT_TRUE(page->click(field));
+      ASSERT_TRUE(page->wait_until("document.activeElement === " + field));
+      x_type(name);
+      if (follow == "click")
+        x_click(at->centre().x, at->centre().y);
+      else
+        x_key(follow);
+      EXPECT_TRUE(page->wait_until("(" + field + ").value === " + json::quote(name), 5s))
+          << "the field holds " << page->js("return (" + field + ").value;").value_or("?");
+      if (follow == "click") {
+        EXPECT_TRUE(page->wait_until(el::with_text(".action-current strong", "Command")));
+      }
+      ASSERT_TRUE(page->click(el::with_text(".editor-footer button", "Create")));
+      ASSERT_TRUE(page->wait_until("!" + el::css(".editor")));
+      auto widgets = wait_for_widgets(++made);
+      ASSERT_TRUE(widgets);
+      EXPECT_EQ(text_of(widgets->back(), "name"), name);
+    }
 }
 
 } // namespace

@@ -117,6 +117,41 @@ describe("execution history", () => {
     expect(storedIds()).toEqual(["t2"]);
   });
 
+  it("follows another page's writes, its own entries and changes not yet written kept over them", async () => {
+    vi.resetModules();
+    const { useHistory } = await import("./history");
+    const main = useHistory();
+    const tray = createHistoryStore();
+    const told = () => window.dispatchEvent(new StorageEvent("storage", { key: HISTORY_KEY }));
+    const shown = () => main.history.value.map((e) => `${e.widgetId}:${e.result}`);
+    const m1 = main.addHistoryEntry(run("m1"))!;
+    main.deferHistoryUpdate(m1, { result: "late" });
+    vi.advanceTimersByTime(10);
+    main.addHistoryEntry(run("m2"));
+    vi.advanceTimersByTime(10);
+    // The tray writes at once: it has the main page's first entry but neither its change nor m2.
+    tray.addHistoryEntry(run("t1"));
+    expect(stored().map((e) => `${e.widgetId}:${e.result}`)).toEqual(["t1:ok", "m1:ok"]);
+    told();
+    expect(shown()).toEqual(["t1:ok", "m2:ok", "m1:late"]);
+    vi.advanceTimersByTime(HISTORY_WRITE_MS);
+    expect(stored().map((e) => `${e.widgetId}:${e.result}`)).toEqual(shown());
+    // A clear and a switch made elsewhere show too; an unreadable list leaves the shown one.
+    tray.toggleHistory(false);
+    tray.clearHistory();
+    told();
+    expect(shown()).toEqual([]);
+    expect(main.historyEnabled.value).toBe(false);
+    tray.toggleHistory(true);
+    tray.addHistoryEntry(run("t2"));
+    vi.advanceTimersByTime(HISTORY_WRITE_MS);
+    window.dispatchEvent(new StorageEvent("storage", { key: HISTORY_ENABLED_KEY }));
+    expect(shown()).toEqual(["t2:ok"]);
+    localStorage.setItem(HISTORY_KEY, "{not json");
+    told();
+    expect(shown()).toEqual(["t2:ok"]);
+  });
+
   it("reads the switch before each add, including a switch made by another page", () => {
     const main = createHistoryStore();
     const settings = createHistoryStore();

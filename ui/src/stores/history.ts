@@ -1,7 +1,8 @@
 // The execution history, kept in the browser storage that every page of the program shares. Each
 // write reads the stored list again and applies this page's own operations to it, so entries
 // written by another page survive and a clear made elsewhere does not come back. The operations
-// of one page reach the storage together, at most once a second.
+// of one page reach the storage together, at most once a second. When another page writes, this
+// page shows the stored list with its own operations not yet written laid over it.
 import { ref, shallowRef, triggerRef, type Ref } from "vue";
 import { newId } from "./ids";
 
@@ -49,6 +50,8 @@ export interface HistoryStore {
   clearHistory(): void;
   /** Writes what this page has not stored yet, at once (before the program quits). */
   flushHistory(): void;
+  /** Shows what another page stored, with this page's operations not yet written over it. */
+  followStored(): void;
   getHistoryByWorkspace(workspaceId: string): HistoryEntry[];
   getHistoryByWidget(widgetId: string): HistoryEntry[];
   getRecentFailures(limit?: number): HistoryEntry[];
@@ -169,6 +172,14 @@ export function createHistoryStore(): HistoryStore {
     if (unsaved()) write();
   }
 
+  function followStored(): void {
+    historyEnabled.value = readEnabled(historyEnabled.value);
+    const stored = readStored();
+    // An unreadable list is replaced at this page's next write; until then it shows what it has.
+    if (stored === null) return;
+    history.value = placeAdds(unsavedAdds, unsavedClear ? [] : stored).map(withChanges);
+  }
+
   function addHistoryEntry(entry: NewHistoryEntry): string | undefined {
     // Another page may have switched recording off since this one loaded.
     historyEnabled.value = readEnabled(historyEnabled.value);
@@ -241,6 +252,7 @@ export function createHistoryStore(): HistoryStore {
     deferHistoryUpdate,
     clearHistory,
     flushHistory,
+    followStored,
     getHistoryByWorkspace: (id) => history.value.filter((e) => e.workspaceId === id),
     getHistoryByWidget: (id) => history.value.filter((e) => e.widgetId === id),
     getRecentFailures: (limit = 10) => history.value.filter((e) => !e.success).slice(0, limit),
@@ -251,10 +263,18 @@ export function createHistoryStore(): HistoryStore {
 
 let pageHistory: HistoryStore | undefined;
 
-/** The one execution history of this page; what it has not stored yet is stored as it closes. */
+/**
+ * The one execution history of this page: it follows what the other pages store, and what it has
+ * not stored yet is stored as it closes.
+ */
 export function useHistory(): HistoryStore {
   if (!pageHistory) {
     const made = createHistoryStore();
+    // Told only of other pages' writes; null when the whole storage was cleared.
+    window.addEventListener("storage", (event) => {
+      if (event.key === null || event.key === HISTORY_KEY || event.key === HISTORY_ENABLED_KEY)
+        made.followStored();
+    });
     window.addEventListener("pagehide", () => made.flushHistory());
     pageHistory = made;
   }

@@ -46,7 +46,10 @@ describe("HistoryPanel", () => {
   it("with no entries shows zero totals, no rate or average, and the empty text", () => {
     expect(wrapper.find("h2").text()).toBe("Execution History");
     expect(cards()).toEqual(["Total Executions=0", "Successful=0", "Failed=0"]);
-    expect(wrapper.find(".history-empty").text()).toBe("No execution history yet");
+    // The panel's texts have one blank on each side, as the user's page draws them.
+    expect(wrapper.find(".history-empty").element.textContent).toBe(" No execution history yet ");
+    expect(wrapper.find(".clear-button").element.textContent).toBe(" Clear History ");
+    expect(wrapper.find(".enable-toggle").element.textContent).toBe(" Enable history tracking ");
   });
 
   it("shows totals, the rate to one place and the rounded average", async () => {
