@@ -139,7 +139,7 @@ for boxes in 20 500; do
         from=$col
       done
       echo "; kept frame: $(column_of "$kind-$change-$boxes" 11 | sort | uniq -c |
-        awk '{printf "%s%s %s", NR > 1 ? ", " : "", $2, $1}')"
+        awk '{printf "%s%s %s", (NR > 1 ? ", " : ""), $2, $1}')"
     done
   done
 done
