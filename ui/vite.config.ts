@@ -2,7 +2,6 @@ import { resolve } from "node:path";
 import vue from "@vitejs/plugin-vue";
 import { defineConfig } from "vitest/config";
 import { linkLastSheets } from "./linkLastSheets";
-import { pageScriptsNamed } from "./pageScriptsNamed";
 import { themeBackgrounds } from "./themeBackgrounds";
 
 const root = import.meta.dirname;
@@ -17,8 +16,6 @@ export default defineConfig({
       "anchor.html": ["src/styles/global.css"],
     }),
     themeBackgrounds(),
-    // The main page loads its scripts itself, after its kept first frame (index.html).
-    pageScriptsNamed("index.html"),
   ],
   resolve: {
     alias: { "@": resolve(root, "src") },

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <map>
@@ -101,6 +102,19 @@ Box box(int i) {
   return {10 + step_x * (i % columns), 10 + step_y * (i / columns), "W " + std::to_string(i)};
 }
 
+bool read_arguments(int argc, char **argv, Arguments &out) {
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--after-change")
+      out.after_change = true;
+    else if (arg.find_first_not_of("0123456789") == std::string::npos && arg.size() < 7)
+      out.count = std::atoi(arg.c_str());
+    else
+      return false;
+  }
+  return out.count > 0;
+}
+
 bool watch_start_up(GtkWidget *window, WebKitWebView *view, int count, StartUp &out) {
   struct Watch {
     int count = 0;
@@ -119,15 +133,16 @@ bool watch_start_up(GtkWidget *window, WebKitWebView *view, int count, StartUp &
   // The boxes are counted from the moment the document exists, at each change of the tree, so the
   // time does not depend on how often the page is polled; once they are all there, each animation
   // frame looks whether they are shown. That frame paints them; the next one comes after it.
-  auto loading = g_signal_connect(
-      view, "load-changed", G_CALLBACK(+[](WebKitWebView *v, WebKitLoadEvent e, gpointer p) {
-        auto *w = static_cast<Watch *>(p);
-        if (e == WEBKIT_LOAD_COMMITTED)
-          start_js(v,
-                   "const all = () => document.querySelectorAll('" + std::string(box_selector) +
-                       "');"
-                       "const count = " +
-                       std::to_string(w->count) + R"JS(;
+  auto loading = g_signal_connect(view, "load-changed",
+                                  G_CALLBACK(+[](WebKitWebView *v, WebKitLoadEvent e, gpointer p) {
+                                    auto *w = static_cast<Watch *>(p);
+                                    if (e == WEBKIT_LOAD_COMMITTED)
+                                      start_js(v,
+                                               "const all = () => document.querySelectorAll('" +
+                                                   std::string(box_selector) +
+                                                   "');"
+                                                   "const count = " +
+                                                   std::to_string(w->count) + R"JS(;
                        await new Promise((resolve) => {
                          if (all().length >= count) return resolve();
                          const seen = new MutationObserver(() => {
@@ -138,14 +153,21 @@ bool watch_start_up(GtkWidget *window, WebKitWebView *view, int count, StartUp &
                        const frame = () => new Promise((r) => requestAnimationFrame(r));
                        const shown = () => [...all()].slice(-1)[0].checkVisibility(
                          { opacityProperty: true, visibilityProperty: true });
+                       const copy = () => document.getElementById('startup-snapshot') !== null;
                        do await frame(); while (!shown());
-                       const at = )JS" +
-                       now + ";await frame(); return at + ' ' + " + now + ";",
-                   w->painted);
-        else if (e == WEBKIT_LOAD_FINISHED)
-          start_js(v, two_frames + "return String(" + now + ");", w->first_frame);
-      }),
-      &watch);
+                       const at = )JS" + now + R"JS(;
+                       let covered = copy();
+                       await frame();
+                       const painted = )JS" + now + R"JS(;
+                       while (covered) { covered = copy(); await frame(); }
+                       return [at, painted, )JS" + now +
+                                                   "].join(' ');",
+                                               w->painted);
+                                    else if (e == WEBKIT_LOAD_FINISHED)
+                                      start_js(v, two_frames + "return String(" + now + ");",
+                                               w->first_frame);
+                                  }),
+                                  &watch);
   auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   while (!(watch.viewable && watch.first_frame.done && watch.painted.done) &&
          std::chrono::steady_clock::now() < end)
@@ -161,18 +183,24 @@ bool watch_start_up(GtkWidget *window, WebKitWebView *view, int count, StartUp &
       page_times_ns(run_js(view, "const n = performance.getEntriesByType('navigation')[0]; return "
                                  "[n.responseEnd, n.domContentLoadedEventStart].map(t => "
                                  "performance.timeOrigin + t).join(' ');"));
-  if (!watch.viewable || first.size() != 1 || painted.size() != 2 || loaded.size() != 2)
+  auto copy = run_js(view, "const s = window.__TESSALINE_SNAPSHOT__; return !s ? 'none' : "
+                           "s.painted !== null ? 'painted' : 'not painted';");
+  if (!watch.viewable || first.size() != 1 || painted.size() != 3 || loaded.size() != 2 ||
+      copy.empty())
     return false;
-  out = {watch.viewable, loaded[0], loaded[1], first[0], painted[0], painted[1]};
+  out = {watch.viewable, loaded[0], loaded[1], first[0], painted[0], painted[1], painted[2], copy};
   return true;
 }
 
 void print_start_up(const StartUp &t) {
   const std::pair<const char *, int64_t> lines[] = {
-      {"viewable", t.viewable},       {"page", t.page},       {"scripts", t.scripts},
-      {"first_frame", t.first_frame}, {"present", t.present}, {"painted", t.painted}};
+      {"viewable", t.viewable}, {"page", t.page},
+      {"scripts", t.scripts},   {"first_frame", t.first_frame},
+      {"present", t.present},   {"painted", t.painted},
+      {"live", t.live}};
   for (auto [name, ns] : lines)
     std::printf("%s_ns=%lld\n", name, static_cast<long long>(ns));
+  std::printf("copy=%s\n", t.copy.c_str());
 }
 
 long pss_tree_kib() {

@@ -1,7 +1,8 @@
 // The yardstick: a bare GTK + WebKitGTK program that loads one static page from a custom scheme,
-// the same N boxes (the argument, 20 by default) in a window of the main window's size, drawn
-// with the program's compositing choice. Prints when its window was viewable, showed its first
-// frame and painted the boxes, and its memory with its web processes 5 s later.
+// the same N boxes (the argument, 20 by default; --after-change is taken and changes nothing) in
+// a window of the main window's size, drawn with the program's compositing choice. Prints when its
+// window was viewable, showed its first frame and painted the boxes, and its memory with its web
+// processes 5 s later.
 #include "measure.h"
 
 #include "desktop/render_policy.h"
@@ -44,9 +45,11 @@ void serve(WebKitURISchemeRequest *request, gpointer page) {
 } // namespace
 
 int main(int argc, char **argv) {
-  const int count = argc > 1 ? std::atoi(argv[1]) : 20;
-  if (count <= 0)
-    return std::fprintf(stderr, "usage: minimal_webview [boxes]\n"), 1;
+  // After a change the page is the same: it keeps nothing from one start to the next.
+  bench::Arguments args;
+  if (!bench::read_arguments(argc, argv, args))
+    return std::fprintf(stderr, "usage: minimal_webview [boxes] [--after-change]\n"), 1;
+  const int count = args.count;
   const std::string page = page_of(count);
   // As the program decides it (desktop/application.cpp).
   if (!tsl::desktop::has_gpu_render_node())

@@ -1,7 +1,8 @@
 // Tessaline itself, started as main.cpp starts it on a later start with one workspace of N boxes
-// (the argument, 20 by default): when its main window was viewable, showed its first frame and
-// painted every widget, the memory with its web processes 5 s later, and the greet round trip
-// through the page bridge (median of 1,000).
+// (the argument, 20 by default; with --after-change one of them renamed since the start before):
+// when its main window was viewable, showed its first frame, painted every widget and was live,
+// whether its kept first frame was painted, the memory with its web processes 5 s later, and the
+// greet round trip through the page bridge (median of 1,000).
 #include "measure.h"
 
 #include "program/startup.h"
@@ -15,7 +16,7 @@ namespace {
 
 // The records of a user who has started the program before, in the home the caller gave. The
 // anchor bar is hidden, so that the program has one page, as the bare one does.
-bool seed(int count) {
+bool seed(int count, bool after_change) {
   const char *data_home = std::getenv("XDG_DATA_HOME");
   if (!data_home)
     return false;
@@ -30,6 +31,8 @@ bool seed(int count) {
   out << R"({"id": "bench", "name": "Bench", "widgets": [)";
   for (int i = 0; i < count; ++i) {
     auto b = bench::box(i);
+    if (after_change && i == 0)
+      b.name[0] = 'V';
     out << (i ? ", " : "") << R"({"id": "w)" << i << R"(", "name": ")" << b.name
         << R"(", "appearance": {"color": ")" << bench::box_text << R"(", "backgroundColor": ")"
         << bench::box_background << R"(", "width": )" << bench::box_width << R"(, "height": )"
@@ -47,9 +50,12 @@ bool seed(int count) {
 int main(int argc, char **argv) {
   using namespace tsl::desktop;
   using namespace tsl::program;
-  const int count = argc > 1 ? std::atoi(argv[1]) : 20;
-  if (count <= 0 || !seed(count))
-    return std::fprintf(stderr, "usage: XDG_DATA_HOME=<fresh folder> program_bench [boxes]\n"), 1;
+  bench::Arguments args;
+  if (!bench::read_arguments(argc, argv, args) || !seed(args.count, args.after_change))
+    return std::fprintf(stderr, "usage: XDG_DATA_HOME=<folder> program_bench [boxes] "
+                                "[--after-change]\n"),
+           1;
+  const int count = args.count;
   Builder builder = make_builder();
   Application app(std::move(builder), build_config_on_thread(), {"tessaline"});
   if (!app.start())

@@ -103,6 +103,40 @@ describe("Widget", () => {
     idle.unmount();
   });
 
+  it("shows the bar filling between runs only while monitored, periodic and in run mode", async () => {
+    const monitor = {
+      type: "monitor",
+      method: "GET",
+      url: "http://127.0.0.1:1/health",
+      interval: 10,
+    } as const;
+    const runtime = { status: "success", isMonitoring: true, lastRun: Date.now() - 5000 } as const;
+    const cases = [
+      { props: { configMode: false, runtime }, action: monitor, bar: true },
+      { props: { configMode: true, runtime }, action: monitor, bar: false },
+      {
+        props: { configMode: false, runtime: { ...runtime, isMonitoring: false } },
+        action: monitor,
+        bar: false,
+      },
+      { props: { configMode: false, runtime }, action: { type: "none" } as const, bar: false },
+    ];
+    for (const { props, action, bar } of cases) {
+      const wrapper = mountWidget(props, { action });
+      await wrapper.trigger("mouseenter");
+      const found = wrapper.find(".progress-bar");
+      expect(found.exists(), JSON.stringify(props)).toBe(bar);
+      if (bar) {
+        // Half the period since the last run, shown at once under the mouse.
+        const width = parseFloat((found.element as HTMLElement).style.width);
+        expect(width).toBeGreaterThanOrEqual(50);
+        expect(width).toBeLessThan(60);
+        await wrapper.trigger("mouseleave");
+      }
+      wrapper.unmount();
+    }
+  });
+
   it("changes its font size on Ctrl + wheel in edit mode only", async () => {
     const edit = mountWidget(
       {},
