@@ -106,7 +106,7 @@ void DesktopWindow::load_page(const std::string &page) {
   webkit_web_view_load_uri(m_view, ("tessaline://localhost/" + page).c_str());
 }
 
-void DesktopWindow::set_background(const std::string &colour) {
+void DesktopWindow::set_background(const std::string &colour, const std::string &theme_id) {
   GdkRGBA rgba;
   if (!gdk_rgba_parse(&rgba, colour.c_str()))
     return;
@@ -116,10 +116,14 @@ void DesktopWindow::set_background(const std::string &colour) {
   char *css_colour = gdk_rgba_to_string(&rgba);
   std::string css = std::string("window { background-color: ") + css_colour + "; }";
   // The page's style sheet would paint its own light background until the page applies its
-  // theme; colours the page remembers are set after this, over it.
+  // theme; colours the page remembers of this theme are set after this, over it.
   std::string script = "document.documentElement.style.setProperty(\"--bg-primary\", ";
   json::append_quoted(script, css_colour);
-  script += ");";
+  script += ");\nwindow.__TESSALINE_THEME__ = {\"id\": ";
+  json::append_quoted(script, theme_id);
+  script += ", \"background\": ";
+  json::append_quoted(script, colour);
+  script += "};";
   g_free(css_colour);
   add_page_start_script(m_manager, script);
   GtkCssProvider *provider = gtk_css_provider_new();

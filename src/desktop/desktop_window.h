@@ -50,8 +50,10 @@ public:
   void load_page(const std::string &page);
   // The colour the window shows where its page has not drawn (before the first frame), opaque,
   // and the page's own background (--bg-primary) until the page sets its colours; a text that is
-  // not a CSS colour changes nothing.
-  void set_background(const std::string &colour);
+  // not a CSS colour changes nothing. The page is told the id of the theme the colour is taken
+  // from and the colour as written (window.__TESSALINE_THEME__), so that it sets colours it
+  // remembers only when they are that theme's.
+  void set_background(const std::string &colour, const std::string &theme_id);
 
   // Event subscriptions of the page, by subscription id; cleared when a new page loads.
   void add_listener(uint64_t id, std::string event) { m_listeners[id] = std::move(event); }

@@ -56,10 +56,10 @@ std::vector<std::pair<std::string, std::string>> built_in_backgrounds() {
   return out;
 }
 
-// The background colour the main page paints first, its active theme's: among the built-in
-// themes as the pages' build lists them, else among the stored ones; the first built-in one, on
-// which the page falls back, when the id is unknown. None when it cannot be told.
-std::optional<std::string> main_page_background(const App &app) {
+// The active theme's id and the background colour the main page paints first, the theme's:
+// among the built-in themes as the pages' build lists them, else among the stored ones; the first
+// built-in one, on which the page falls back, when the id is unknown. None when it cannot be told.
+std::optional<std::pair<std::string, std::string>> main_page_background(const App &app) {
   auto id = storage::read_active_theme_id(app);
   if (!id)
     return std::nullopt;
@@ -67,22 +67,22 @@ std::optional<std::string> main_page_background(const App &app) {
   auto built_in = built_in_backgrounds();
   for (const auto &[theme, colour] : built_in)
     if (theme == *id)
-      return colour;
+      return std::pair(*id, colour);
   if (auto stored = storage::read_stored_themes(app))
     for (const auto &theme : *stored)
       if (theme.id == *id)
-        return theme.colors.bgPrimary;
+        return std::pair(*id, theme.colors.bgPrimary);
   if (built_in.empty())
     return std::nullopt;
-  return built_in.front().second;
+  return std::pair(*id, built_in.front().second);
 }
 
 // The main window shows its page's first colour before the page has drawn, not white; a colour
 // that cannot be told leaves the window as it is.
 Result<void> paint_main_window(Application &app) {
   desktop::DesktopWindow *main = app.desktop_window("main");
-  if (auto colour = main_page_background(app); colour && main)
-    main->set_background(*colour);
+  if (auto theme = main_page_background(app); theme && main)
+    main->set_background(theme->second, theme->first);
   return {};
 }
 

@@ -66,7 +66,8 @@ void write_workspace(const PrivateHome &home, const std::string &widgets) {
 }
 
 // The window takes the active theme's background before the page has drawn, as the page will
-// paint it: a built-in theme, a stored one, and the first built-in one for an unknown id.
+// paint it: a built-in theme, a stored one, and the first built-in one for an unknown id; the
+// page is told the theme's id with it.
 TEST(StartUp, MainWindowShowsTheActiveThemesBackgroundBeforeItsPage) {
   const char *colours = R"("bgSecondary": "#111111", "bgTertiary": "#222222", "bgHover": "#333333",
     "textPrimary": "#444444", "textSecondary": "#555555", "textTertiary": "#666666",
@@ -80,10 +81,12 @@ TEST(StartUp, MainWindowShowsTheActiveThemesBackgroundBeforeItsPage) {
   struct Case {
     const char *active; // the text of the active theme's file, if any
     const char *background;
+    const char *id; // the active theme's, as the page is told it
   };
-  for (auto [active, background] :
-       {Case{nullptr, "#ffffff"}, Case{"theme-dark", "#1f2937"}, Case{" theme-ember\n", "#1a0f0a"},
-        Case{"mine", "#123456"}, Case{"gone", "#ffffff"}}) {
+  for (auto [active, background, id] :
+       {Case{nullptr, "#ffffff", "theme-light"}, Case{"theme-dark", "#1f2937", "theme-dark"},
+        Case{" theme-ember\n", "#1a0f0a", "theme-ember"}, Case{"mine", "#123456", "mine"},
+        Case{"gone", "#ffffff", "gone"}}) {
     SCOPED_TRACE(active ? active : "no active theme");
     PrivateHome home;
     write_file(home.data_dir() / "themes" / "themes.json", stored);
@@ -94,6 +97,10 @@ TEST(StartUp, MainWindowShowsTheActiveThemesBackgroundBeforeItsPage) {
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(first_colours(*main),
               std::make_pair(std::string(background), std::string(background)));
+    // The page is told which theme that background is of, before its own scripts run.
+    ASSERT_TRUE(wait_for_page(*main));
+    EXPECT_EQ(run_js(*main, "return window.__TESSALINE_THEME__;"),
+              R"({"id":")" + std::string(id) + R"(","background":")" + background + R"("})");
   }
 }
 

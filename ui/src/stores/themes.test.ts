@@ -1,3 +1,5 @@
+import { readFileSync } from "node:fs";
+import { resolve } from "node:path";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
 import type { Theme } from "@/types/records";
@@ -104,6 +106,19 @@ const expected = rows(NAMES).map(([id, name, description, shadowMd, shadowLg]) =
   };
 });
 
+/** The main document's head script that sets the remembered colours, as the program serves it. */
+const headScript = (() => {
+  const page = new DOMParser().parseFromString(
+    readFileSync(resolve(import.meta.dirname, "../../index.html"), "utf8"),
+    "text/html",
+  );
+  const script = Array.from(page.head.querySelectorAll("script:not([src])")).find((s) =>
+    s.textContent?.includes(ACTIVE_THEME_TOKENS_KEY),
+  );
+  if (!script?.textContent) throw new Error("index.html sets no remembered colours");
+  return new Function(script.textContent) as () => void;
+})();
+
 function tokensOnRoot(): Record<string, string> {
   const style = document.documentElement.style;
   const result: Record<string, string> = {};
@@ -191,6 +206,7 @@ describe("themes store", () => {
   afterEach(() => {
     removeFakeBridge();
     vi.restoreAllMocks();
+    delete window.__TESSALINE_THEME__;
   });
 
   it("lists built-in themes then stored ones and takes the stored active id", async () => {
@@ -251,28 +267,56 @@ describe("themes store", () => {
     const ember = tokensOnRoot();
     // A theme tried under the pointer is shown but not remembered.
     store.applyTheme(store.themes.value.find((t) => t.id === "theme-sky")!);
-    const nextStart = () => {
+    const nextStart = (id: string, background: string) => {
       document.documentElement.removeAttribute("style");
+      window.__TESSALINE_THEME__ = { id, background };
       applyRememberedTheme();
       return tokensOnRoot();
     };
-    expect(nextStart()).toEqual(ember);
+    expect(nextStart("theme-ember", "#1a0f0a")).toEqual(ember);
     expect(ember["--bg-primary"]).toBe("#1a0f0a");
     await store.setActiveTheme("theme-sky");
-    expect(nextStart()["--bg-primary"]).toBe("#f0f9ff");
+    expect(nextStart("theme-sky", "#f0f9ff")["--bg-primary"]).toBe("#f0f9ff");
   });
 
-  it.each([
-    ["", 0],
-    ["not json", 0],
-    ['{"--bg-primary": "red"}', 0],
-    ['[["--bg-primary", "red"], ["--bg-secondary", 5], "x"]', 1],
-  ])("sets only well-formed remembered tokens from %j", (stored, count) => {
-    localStorage.clear();
-    if (stored) localStorage.setItem(ACTIVE_THEME_TOKENS_KEY, stored);
-    document.documentElement.removeAttribute("style");
-    applyRememberedTheme();
-    expect(Object.keys(tokensOnRoot())).toHaveLength(count);
+  // The document's head script sets them before the style sheet paints, and the page's start
+  // again as it mounts: both only for the theme the native side names, as long as its background
+  // is the one they were taken with; else the window's background stays until the theme is in.
+  const remembered = (id: unknown, background: unknown, tokens: unknown) =>
+    JSON.stringify({ id, background, tokens });
+  const ember: [string, string][] = [
+    ["--bg-primary", "#1a0f0a"],
+    ["--text-primary", "#fff3e0"],
+  ];
+  const handed = { id: "theme-ember", background: "#1a0f0a" };
+  describe.each([
+    ["the document's head script", () => headScript()],
+    ["applyRememberedTheme", () => void applyRememberedTheme()],
+  ])("%s", (_, applyRemembered) => {
+    it.each([
+      ["colours of the theme handed over", 2, handed, remembered("theme-ember", "#1a0f0a", ember)],
+      ["another theme's", 0, handed, remembered("theme-dark", "#1f2937", ember)],
+      ["its colours with another background", 0, handed, remembered("theme-ember", "#000", ember)],
+      ["colours, no theme handed over", 0, undefined, remembered("theme-ember", "#1a0f0a", ember)],
+      ["colours of the old form, without an id", 0, handed, JSON.stringify(ember)],
+      ["nothing", 0, handed, ""],
+      ["no JSON", 0, handed, "not json"],
+      [
+        "tokens of which one is well-formed",
+        1,
+        handed,
+        remembered("theme-ember", "#1a0f0a", [["--bg-primary", "red"], ["--bg-secondary", 5], "x"]),
+      ],
+      ["tokens not in a list", 0, handed, remembered("theme-ember", "#1a0f0a", { a: "red" })],
+    ])("remembered %s: sets %i tokens", (_, count, theme, stored) => {
+      localStorage.clear();
+      if (stored) localStorage.setItem(ACTIVE_THEME_TOKENS_KEY, stored);
+      window.__TESSALINE_THEME__ = theme;
+      document.documentElement.removeAttribute("style");
+      applyRemembered();
+      expect(Object.keys(tokensOnRoot())).toHaveLength(count);
+      if (count === 2) expect(tokensOnRoot()).toEqual(Object.fromEntries(ember));
+    });
   });
 
   it.each([

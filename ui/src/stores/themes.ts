@@ -43,9 +43,23 @@ export function createCustomTheme(name: string, base: PageTheme): PageTheme {
   };
 }
 
-/** Browser storage of the active theme's tokens as last applied, so that the next start of the
- * page shows them from its first frame, before the themes are loaded. */
+/** Browser storage of the active theme's tokens as last applied, with the theme's id and
+ * background, so that the next start of the page shows them from its first frame, before the
+ * themes are loaded, when that theme is still the active one and has that background. */
 export const ACTIVE_THEME_TOKENS_KEY = "activeThemeTokens";
+
+/** The active theme as the program found it at the page's start, the window's background from
+ * it (set by the native side before the page's own scripts run). */
+export interface StartingTheme {
+  id: string;
+  background: string;
+}
+
+declare global {
+  interface Window {
+    __TESSALINE_THEME__?: StartingTheme;
+  }
+}
 
 function setTokens(tokens: [string, string][]): void {
   const style = document.documentElement.style;
@@ -57,21 +71,28 @@ export function applyTheme(theme: PageTheme): void {
   setTokens(themeTokens(theme.colors));
 }
 
-/** Sets the tokens the active theme had when the page last applied it; whether it ever did. */
-export function applyRememberedTheme(): boolean {
+/** Sets the tokens the active theme had when the page last applied it, when it is the theme the
+ * program starts with and has the same background; whether it did. Else the window's background
+ * stays until the theme is applied (the document's head script does the same, earlier). */
+export function applyRememberedTheme(
+  starting: StartingTheme | undefined = window.__TESSALINE_THEME__,
+): boolean {
   let stored: unknown;
   try {
     stored = JSON.parse(localStorage.getItem(ACTIVE_THEME_TOKENS_KEY) ?? "null");
   } catch {
     return false;
   }
-  if (!Array.isArray(stored)) return false;
-  const tokens = stored.filter(
+  if (typeof stored !== "object" || stored === null || !starting) return false;
+  const { id, background, tokens } = stored as Record<string, unknown>;
+  if (id !== starting.id || background !== starting.background || !Array.isArray(tokens))
+    return false;
+  const wellFormed = tokens.filter(
     (pair): pair is [string, string] =>
       Array.isArray(pair) && typeof pair[0] === "string" && typeof pair[1] === "string",
   );
-  setTokens(tokens);
-  return tokens.length > 0;
+  setTokens(wellFormed);
+  return wellFormed.length > 0;
 }
 
 function prefersDark(): boolean {
@@ -121,7 +142,12 @@ export function createThemesStore(): ThemesStore {
     applyTheme(theme);
     if (theme.id !== activeThemeId.value) return;
     try {
-      localStorage.setItem(ACTIVE_THEME_TOKENS_KEY, JSON.stringify(themeTokens(theme.colors)));
+      const remembered = {
+        id: theme.id,
+        background: theme.colors.bgPrimary,
+        tokens: themeTokens(theme.colors),
+      };
+      localStorage.setItem(ACTIVE_THEME_TOKENS_KEY, JSON.stringify(remembered));
     } catch {
       // Browser storage unavailable: the next start shows the style sheet's colours first.
     }

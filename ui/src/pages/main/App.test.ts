@@ -124,6 +124,7 @@ describe("main page frame", () => {
     vi.useRealTimers();
     vi.restoreAllMocks();
     document.body.innerHTML = "";
+    delete window.__TESSALINE_THEME__;
   });
 
   async function mountApp() {
@@ -149,6 +150,13 @@ describe("main page frame", () => {
     wrapper.unmount();
   });
 
+  /** Colours remembered at the last start of the theme the program starts with. */
+  function remember(id: string, background: string): void {
+    window.__TESSALINE_THEME__ = { id, background };
+    const tokens = [["--bg-primary", background]];
+    localStorage.setItem(ACTIVE_THEME_TOKENS_KEY, JSON.stringify({ id, background, tokens }));
+  }
+
   /** The page mounted with the start-up's last load held until `endStartUp`, once its widgets
    * are in. */
   async function mountUntilTheStartUpsEnd() {
@@ -170,7 +178,7 @@ describe("main page frame", () => {
       when: "with remembered colours, once the workspaces are in",
     },
   ])("keeps the frame unseen while it starts, $when", async ({ remembered, shownBeforeTheEnd }) => {
-    if (remembered) localStorage.setItem(ACTIVE_THEME_TOKENS_KEY, '[["--bg-primary", "#1a0f0a"]]');
+    if (remembered) remember("theme-light", "#ffffff");
     const { wrapper, endStartUp } = await mountUntilTheStartUpsEnd();
     // The page's sheet leaves a starting frame undrawn.
     const starting = () => wrapper.find(".app-container").classes("starting");
