@@ -218,6 +218,15 @@ describe("themes store", () => {
     expect(store.themes.value[14].createdAt).toBeInstanceOf(Date);
   });
 
+  it("marks the theme the program starts with as active before its load answers", async () => {
+    fake.on("load_active_theme", () => "theme-dark");
+    window.__TESSALINE_THEME__ = { id: "theme-dark", background: "#1a1a1a" };
+    const store = createThemesStore();
+    expect(store.activeThemeId.value).toBe("theme-dark");
+    await store.loadThemes();
+    expect(store.activeThemeId.value).toBe("theme-dark");
+  });
+
   it("does not erase the stored custom themes after a failed load", async () => {
     fake.on("load_themes", () => {
       throw "Failed to read themes file: Input/output error (os error 5)";

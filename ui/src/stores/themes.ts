@@ -127,7 +127,11 @@ export interface ThemesStore {
 
 export function createThemesStore(): ThemesStore {
   const themes = ref<PageTheme[]>([]) as Ref<PageTheme[]>;
-  const activeThemeId = ref(prefersDark() ? "theme-dark" : "theme-light");
+  // The program names the active theme before the page starts, so the first frame marks it
+  // while the themes are still loading.
+  const activeThemeId = ref(
+    window.__TESSALINE_THEME__?.id ?? (prefersDark() ? "theme-dark" : "theme-light"),
+  );
   const activeTheme = computed(
     () => themes.value.find((t) => t.id === activeThemeId.value) ?? themes.value[0] ?? null,
   );
