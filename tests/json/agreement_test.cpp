@@ -1,6 +1,6 @@
 // Our reader and a second implementation agree on which texts are well-formed JSON, over a table
 // of hand-picked cases and the fuzz corpus. Known differences are left out: nlohmann accepts a
-// byte-order mark and any nesting depth, we refuse both.
+// byte-order mark and any nesting depth, and ends the text at a NUL byte; we refuse all three.
 #include "json/reader.h"
 
 #include <nlohmann/json.hpp>
@@ -30,6 +30,11 @@ void expect_agreement(const std::string &text, const std::string &label) {
   if (known_difference(text))
     return;
   bool ours = tsl::json::parse(text).ok();
+  // nlohmann takes a NUL byte for the end of the text; JSON has no place for one.
+  if (text.find('\0') != std::string::npos) {
+    EXPECT_FALSE(ours) << label;
+    return;
+  }
   bool theirs = nlohmann::json::accept(text);
   EXPECT_EQ(ours, theirs) << label << ": " << text.substr(0, 200);
 }

@@ -207,6 +207,7 @@ TEST_F(StorageTest, NoDataDirectoryFailsEveryStorageCommandWithThePathServiceTex
     commands::Call c{name, json::Value::object(), "main",
                      std::make_shared<commands::Answer>(reply)};
     d.invoke_handler(c);
+    ASSERT_TRUE(reply->wait()) << name;
     EXPECT_FALSE(reply->ok()) << name;
     EXPECT_EQ(reply->text(), "Failed to get app data directory: unknown path") << name;
   }
