@@ -5,6 +5,7 @@ import { useTerminals } from "@/stores/terminals";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
 import type { Widget } from "@/types/records";
 import TerminalWindowsContainer from "./TerminalWindowsContainer.vue";
+import { LOADED } from "@/testing/waits";
 
 const widget: Widget = {
   id: "w",
@@ -64,7 +65,7 @@ describe("an in-app terminal of a streamed run", () => {
     await flushPromises();
     expect(wrapper.find(".terminal-title").text()).toBe("▶ Shell");
     // The emulator comes once its code has loaded; the output waited for it.
-    await vi.waitFor(() => expect(rows()).toEqual(["ready"]));
+    await vi.waitFor(() => expect(rows()).toEqual(["ready"]), LOADED);
 
     type(wrapper, ["l", "x", "Backspace", "s", "Enter"]);
     fake.deliver(`terminal-output-${sessionId}`, { type: "stderr", data: "oops\r\n" });

@@ -4,6 +4,7 @@ import { TERMINAL_POSITIONS_KEY } from "@/composables/terminal/terminalGeometry"
 import { useTerminals } from "@/stores/terminals";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
 import TerminalWindowsContainer from "./TerminalWindowsContainer.vue";
+import { LOADED } from "@/testing/waits";
 
 const mouse = (type: string, x: number, y: number) =>
   new MouseEvent(type, { clientX: x, clientY: y, bubbles: true, cancelable: true });
@@ -45,8 +46,9 @@ describe("TerminalWindowsContainer", () => {
     expect(style).toContain("height: 600px");
     expect(style).toContain("z-index: 1001");
     // The emulator comes once its code has loaded.
-    await vi.waitFor(() =>
-      expect(windows()[0].find(".terminal-container .xterm").exists()).toBe(true),
+    await vi.waitFor(
+      () => expect(windows()[0].find(".terminal-container .xterm").exists()).toBe(true),
+      LOADED,
     );
   });
 

@@ -16,6 +16,7 @@ import { ACTIVE_THEME_TOKENS_KEY } from "@/stores/themes";
 import { testWidget, testWorkspace } from "@/testing/dashboardStore";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/testing/fakeBridge";
 import App from "./App.vue";
+import { LOADED } from "@/testing/waits";
 
 describe("App provides the frame's functions", () => {
   let injected: { notify?: Notify; show?: ShowHelpTooltip; close?: CloseHelpTooltip } = {};
@@ -198,7 +199,7 @@ describe("main page frame", () => {
     });
     expect(setUp()).toEqual({ dialog: 0, panel: false });
     endStartUp();
-    await vi.waitFor(() => expect(setUp()).toEqual({ dialog: 1, panel: true }));
+    await vi.waitFor(() => expect(setUp()).toEqual({ dialog: 1, panel: true }), LOADED);
     wrapper.unmount();
   });
 
@@ -230,7 +231,10 @@ describe("main page frame", () => {
     const wrapper = await mountApp();
     await wrapper.find(".settings-button").trigger("click");
     // The dialog's code loads once the start-up is over, so it may come a moment later.
-    await vi.waitFor(() => expect(document.body.querySelector(".settings-dialog")).not.toBeNull());
+    await vi.waitFor(
+      () => expect(document.body.querySelector(".settings-dialog")).not.toBeNull(),
+      LOADED,
+    );
 
     await vi.advanceTimersByTimeAsync(20000);
     await flushPromises();
