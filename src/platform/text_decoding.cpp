@@ -148,16 +148,18 @@ std::string double_byte(std::string_view bytes, Single single, Pair pair) {
   return out.take();
 }
 
+// Big5's and EUC-KR's byte outside a pair: ASCII, a lead byte (0x81 to 0xFE, false), or an error.
+bool ascii_or_lead(unsigned b, Output &out) {
+  if (b < 0x80)
+    out.ascii(static_cast<unsigned char>(b));
+  else if (!in(b, 0x81, 0xFE))
+    out.error();
+  else
+    return false;
+  return true;
+}
+
 std::string big5(std::string_view bytes) {
-  auto single = [](unsigned b, Output &out) {
-    if (b < 0x80)
-      out.ascii(static_cast<unsigned char>(b));
-    else if (!in(b, 0x81, 0xFE))
-      out.error();
-    else
-      return false;
-    return true;
-  };
   auto pair = [](unsigned lead, unsigned b, Output &out) {
     if (!in(b, 0x40, 0x7E) && !in(b, 0xA1, 0xFE))
       return false;
@@ -180,7 +182,7 @@ std::string big5(std::string_view bytes) {
     out.code_point(c);
     return true;
   };
-  return double_byte(bytes, single, pair);
+  return double_byte(bytes, ascii_or_lead, pair);
 }
 
 std::string shift_jis(std::string_view bytes) {
@@ -209,15 +211,6 @@ std::string shift_jis(std::string_view bytes) {
 }
 
 std::string euc_kr(std::string_view bytes) {
-  auto single = [](unsigned b, Output &out) {
-    if (b < 0x80)
-      out.ascii(static_cast<unsigned char>(b));
-    else if (!in(b, 0x81, 0xFE))
-      out.error();
-    else
-      return false;
-    return true;
-  };
   auto pair = [](unsigned lead, unsigned b, Output &out) {
     char32_t c = in(b, 0x41, 0xFE) ? t::index_euc_kr[(lead - 0x81) * 190 + b - 0x41] : 0;
     if (!c)
@@ -225,7 +218,7 @@ std::string euc_kr(std::string_view bytes) {
     out.code_point(c);
     return true;
   };
-  return double_byte(bytes, single, pair);
+  return double_byte(bytes, ascii_or_lead, pair);
 }
 
 std::string euc_jp(std::string_view bytes) {

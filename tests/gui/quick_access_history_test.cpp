@@ -14,10 +14,6 @@ namespace {
 
 const std::string tray = "tray-quick-access";
 
-std::string item(const std::string &name) {
-  return "((" + el::with_text(".shortcut-name", name) + ")?.closest('.shortcut-item') ?? null)";
-}
-
 const std::string listed_runs =
     "[...document.querySelectorAll('.history-entry .entry-widget')].map((e) => "
     "e.textContent.trim()).join()";

@@ -135,6 +135,11 @@ desktop::DesktopWindow *QuickAccessProgram::wait_shown(const std::string &label)
   return found;
 }
 
+std::string item(const std::string &name) {
+  return "((" + authoring::el::with_text(".shortcut-name", name) +
+         ")?.closest('.shortcut-item') ?? null)";
+}
+
 std::string listed_names(authoring::PageDriver &page) {
   auto names = page.js("return [...document.querySelectorAll('.shortcut-item .shortcut-name')]"
                        ".map((e) => e.textContent.trim()).join();");

@@ -49,4 +49,7 @@ private:
 // The names the page lists, in order, joined with commas.
 std::string listed_names(authoring::PageDriver &page);
 
+// The page's list item of the widget with that name, or null.
+std::string item(const std::string &name);
+
 } // namespace tsl::gui::quick_access

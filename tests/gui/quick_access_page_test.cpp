@@ -22,10 +22,6 @@ namespace {
 
 const std::string tray = "tray-quick-access";
 
-std::string item(const std::string &name) {
-  return "((" + el::with_text(".shortcut-name", name) + ")?.closest('.shortcut-item') ?? null)";
-}
-
 std::string file_text(const std::filesystem::path &file) {
   std::ifstream in(file);
   return {std::istreambuf_iterator<char>(in), {}};
