@@ -54,14 +54,17 @@ export function useAnchorBar() {
     if (dragging.value) return;
     cancelTimers();
     cursorTimer = setTimeout(() => (moveCursor.value = true), MOVE_CURSOR_HOVER_MS);
-    quickAccessTimer = setTimeout(async () => {
-      if (dragging.value) return;
-      try {
-        await invoke("show_quick_access_window_command");
-      } catch (error) {
-        console.error("Failed to show quick access:", error);
-      }
+    quickAccessTimer = setTimeout(() => {
+      if (!dragging.value) void showQuickAccess();
     }, QUICK_ACCESS_HOVER_MS);
+  }
+
+  async function showQuickAccess(): Promise<void> {
+    try {
+      await invoke("show_quick_access_window_command");
+    } catch (error) {
+      console.error("Failed to show quick access:", error);
+    }
   }
 
   function onLeave(): void {
@@ -74,13 +77,16 @@ export function useAnchorBar() {
     return nearestEdge(event.screenX, event.screenY, window.screen.width, window.screen.height);
   }
 
-  async function onMove(event: MouseEvent): Promise<void> {
-    if (!dragging.value) return;
+  async function follow(event: MouseEvent): Promise<void> {
     try {
       await invoke("update_anchor_window", place(event));
     } catch (error) {
       console.error("Failed to update anchor position:", error);
     }
+  }
+
+  function onMove(event: MouseEvent): void {
+    if (dragging.value) void follow(event);
   }
 
   function onRelease(event: MouseEvent): void {

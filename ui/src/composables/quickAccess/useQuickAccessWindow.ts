@@ -97,19 +97,19 @@ export function useQuickAccessWindow(o: QuickAccessWindowOptions): QuickAccessWi
     await sizeWindow();
   }
 
+  async function reopened(): Promise<void> {
+    await o.reload();
+    o.loaded(false);
+    await sizeWindow();
+    await present();
+  }
+
   async function start(): Promise<void> {
     // Subscribed before the first showing: the program sends the reopen only to a listening page,
     // so a click right after the window first shows would otherwise bring it back unpresented.
     const reopen = o.fromAnchor ? "anchor-quick-access-reopen" : "tray-quick-access-reopen";
     await guarded("Failed to listen for reopen:", async () => {
-      unlisten.push(
-        await listen(reopen, async () => {
-          await o.reload();
-          o.loaded(false);
-          await sizeWindow();
-          await present();
-        }),
-      );
+      unlisten.push(await listen(reopen, () => void guarded("Failed to reopen:", reopened)));
       if (o.fromAnchor) {
         unlisten.push(
           await listen("anchor-bar-hover", (over) => {
