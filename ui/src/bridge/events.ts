@@ -20,7 +20,7 @@ export interface EventMap {
   [sessionEvent: `terminal-output-${string}`]: TerminalOutput;
 }
 
-export type EventName = keyof EventMap & string;
+export type EventName = keyof EventMap;
 
 export function terminalOutputEvent(sessionId: string): `terminal-output-${string}` {
   return `terminal-output-${sessionId}`;

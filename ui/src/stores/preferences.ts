@@ -129,17 +129,19 @@ export function createPreferencesStore(): PreferencesStore {
     return preferences.value;
   }
 
-  async function updatePreferences(changes: Partial<PagePreferences>): Promise<void> {
+  // The change is the page's at once; the saver writes it when its interval allows.
+  function updatePreferences(changes: Partial<PagePreferences>): Promise<void> {
     const current = ensureSaver();
     preferences.value = { ...preferences.value, ...changes };
     current.requestSave();
+    return Promise.resolve();
   }
 
   async function updatePreference<K extends keyof PagePreferences>(
     key: K,
     value: PagePreferences[K],
   ): Promise<void> {
-    await updatePreferences({ [key]: value } as Partial<PagePreferences>);
+    await updatePreferences({ [key]: value });
   }
 
   /** A reset replaces every member, so the whole record is written without reading first. */

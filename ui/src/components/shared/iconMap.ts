@@ -254,7 +254,11 @@ export const iconCategories: readonly IconCategory[] = PICKABLE.map(([label, ico
 }));
 
 export const iconMap: Readonly<Record<string, Component>> = Object.freeze(
-  Object.assign(Object.create(null), ...PICKABLE.map(([, icons]) => icons), DRAWN_ONLY),
+  Object.assign(
+    Object.create(null) as Record<string, Component>,
+    ...PICKABLE.map(([, icons]) => icons),
+    DRAWN_ONLY,
+  ),
 );
 
 /** The glyph of a stored icon name; nothing for an empty or unknown name (names are case-sensitive). */

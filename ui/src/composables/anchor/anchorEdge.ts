@@ -15,7 +15,7 @@ export function nearestEdge(x: number, y: number, width: number, height: number)
     ["left", x],
     ["right", width - x],
   ];
-  let best = distances[0]!;
+  let best = distances[0];
   for (const d of distances) if (d[1] < best[1]) best = d;
   const edge = best[0];
   const positionPercent = edge === "top" || edge === "bottom" ? x / width : y / height;

@@ -10,7 +10,7 @@ const AWAY_FROM_EDGE: Record<string, string> = {
 };
 
 export function gradientDirection(edge: string): string {
-  return AWAY_FROM_EDGE[edge] ?? AWAY_FROM_EDGE.top!;
+  return AWAY_FROM_EDGE[edge] ?? AWAY_FROM_EDGE.top;
 }
 
 /** The preview's background; an empty colour previews in the accent colour, as the bar shows. */

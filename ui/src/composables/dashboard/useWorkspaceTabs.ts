@@ -34,7 +34,7 @@ export function useWorkspaceTabs({ store, dialog, runtime, notify }: TabsInput) 
   const hiddenMenuOpen = ref(false);
 
   /** Runs a user's request; a failure is shown as "<what failed>: <why>". */
-  async function attempt(failure: string, run: () => Promise<unknown> | unknown): Promise<void> {
+  async function attempt(failure: string, run: () => unknown): Promise<void> {
     try {
       await run();
     } catch (error) {

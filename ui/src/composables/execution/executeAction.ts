@@ -83,6 +83,6 @@ export async function executeAction(
     case "none":
       return { success: true, message: NO_ACTION_TEXT };
     default:
-      throw new Error(`Unknown action type: ${(action as { type: unknown }).type}`);
+      throw new Error(`Unknown action type: ${String((action as { type: unknown }).type)}`);
   }
 }

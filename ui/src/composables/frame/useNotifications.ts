@@ -4,7 +4,7 @@ import { ref, type Ref } from "vue";
 export type NotificationType = "success" | "error" | "warning" | "info";
 
 export interface NotificationInput {
-  type: NotificationType | string;
+  type: NotificationType;
   title: string;
   message?: string;
   duration?: number | null;

@@ -25,7 +25,7 @@ export function moveItem<T>(
   if (from === onto || from < 0 || from >= list.length) return null;
   const copy = [...list];
   const [item] = copy.splice(from, 1);
-  copy.splice(dropIndex(from, onto, position), 0, item as T);
+  copy.splice(dropIndex(from, onto, position), 0, item);
   return copy;
 }
 
