@@ -254,10 +254,9 @@ export const iconCategories: readonly IconCategory[] = PICKABLE.map(([label, ico
 }));
 
 export const iconMap: Readonly<Record<string, Component>> = Object.freeze(
-  Object.assign(
+  [...PICKABLE.map(([, icons]) => icons), DRAWN_ONLY].reduce(
+    (table, icons) => Object.assign(table, icons),
     Object.create(null) as Record<string, Component>,
-    ...PICKABLE.map(([, icons]) => icons),
-    DRAWN_ONLY,
   ),
 );
 
