@@ -89,6 +89,25 @@ if [ -f ui/package.json ]; then
       tail -n 40 "$logs/$name.log"; failed=$((failed + 1))
     fi
   done
+  # The canary: the same lint on deliberate floating promises alone must report each file by the
+  # rule's name, or the type-aware rules were never switched on.
+  (cd ui && npx --no-install eslint --no-ignore --format json lint-canary) >"$logs/eslint-canary.json" 2>"$logs/eslint-canary.log"
+  if python3 - "$logs/eslint-canary.json" <<'PY' >>"$logs/eslint-canary.log" 2>&1; then
+import json, sys
+rule = "@typescript-eslint/no-floating-promises"
+try:
+    files = json.load(open(sys.argv[1]))
+except ValueError:
+    sys.exit("no lint report")
+missed = [f["filePath"] for f in files if not any(m.get("ruleId") == rule for m in f["messages"])]
+for path in missed:
+    print(f"{path}: not reported by {rule}")
+sys.exit(1 if missed or not files else 0)
+PY
+    passed=$((passed + 1))
+  else
+    echo "The lint canary was not caught:"; tail -n 40 "$logs/eslint-canary.log"; failed=$((failed + 1))
+  fi
 fi
 
 step "fuzz corpus replay"
