@@ -60,8 +60,8 @@ export default defineConfig(
   // only-throw-error (4): the bridge rejects with the command's error text, as the native side
   // sends it.
   { files: ["src/bridge/invoke.ts"], rules: { "@typescript-eslint/only-throw-error": "off" } },
-  // no-unsafe-argument (4): the linter's TypeScript reads no .vue module, so a page's root
-  // component is untyped to it (vue-tsc checks it).
+  // no-unsafe-argument (4): a component imported into a .ts file is untyped to the linter's
+  // TypeScript, which cannot read a .vue module (vue-tsc types it).
   { files: ["src/pages/*/*.ts"], rules: { "@typescript-eslint/no-unsafe-argument": "off" } },
   // no-base-to-string (1): a found value is compared as JavaScript's own text of it,
   // "[object Object]" included.
