@@ -66,7 +66,7 @@ private:
   }
   void hop();
   void hop_ended(CURLcode rc);
-  void end(HttpEnd how) {
+  void end(const HttpEnd &how) {
     m_handlers.end(how);
     // Once answered, which need not wait for it; never in the multi handle here, so the next
     // exchange may take it. A CA file of its own is the one option that cannot be set back to
