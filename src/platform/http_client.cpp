@@ -141,7 +141,8 @@ void Exchange::hop() {
   bool has_accept = m_headers.empty();
   for (const auto &[name, value] : m_headers) {
     has_accept = has_accept || lower(name) == "accept";
-    std::string line = value.empty() ? name + ";" : name + ": " + value;
+    std::string line = name;
+    line.append(value.empty() ? ";" : ": ").append(value);
     m_fields = curl_slist_append(m_fields, line.c_str());
   }
   if (!has_accept)
