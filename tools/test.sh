@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every suite: native unit and integration tests, gui tests under Xvfb with a window manager,
-# the page tests, the format and lint checks, the fuzz corpus replay and the address and thread
-# sanitizer builds of the unit and integration tests.
+# the page tests, the format and lint checks, clang-tidy, the fuzz corpus replay and the address and
+# thread sanitizer builds of the unit and integration tests.
 # Ends with one line "N passed, N failed" over all suites; exits non-zero when anything failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -108,6 +108,33 @@ PY
   else
     echo "The lint canary was not caught:"; tail -n 40 "$logs/eslint-canary.log"; failed=$((failed + 1))
   fi
+fi
+
+step "clang-tidy"
+# The checks of .clang-tidy over every .cpp of src/, through the native build's compile commands;
+# then the canary alone, whose use after move must be reported. Colours are dropped for the logs.
+tidy() {
+  run-clang-tidy-14 -p build -j"$JOBS" -quiet "$@" 2>&1 | sed 's/\x1b\[[0-9;]*m//g'
+}
+if [ -f build/compile_commands.json ]; then
+  tidy "^$PWD/src/.*\.cpp\$" >"$logs/clang-tidy.log"
+  status=$?
+  checked=$(grep -c '^clang-tidy-14 ' "$logs/clang-tidy.log")
+  echo "clang-tidy checked $checked files"
+  if [ "$status" -eq 0 ] && [ "$checked" -gt 0 ]; then
+    passed=$((passed + 1))
+  else
+    grep -E -A3 ': (error|warning): ' "$logs/clang-tidy.log" | head -n 60; failed=$((failed + 1))
+  fi
+  if ! tidy "^$PWD/tests/tidy_canary/.*\.cpp\$" >"$logs/clang-tidy-canary.log" && \
+     grep -q '\[bugprone-use-after-move' "$logs/clang-tidy-canary.log"; then
+    passed=$((passed + 1))
+  else
+    echo "The clang-tidy canary's use after move went unreported:"
+    tail -n 20 "$logs/clang-tidy-canary.log"; failed=$((failed + 1))
+  fi
+else
+  broken=1
 fi
 
 step "fuzz corpus replay"

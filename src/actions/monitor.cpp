@@ -114,6 +114,7 @@ Result<void> start_monitor(commands::Context &c, std::shared_ptr<commands::Answe
 } // namespace
 
 // Runs on the calling thread and answers when the exchange ends: no thread waits meanwhile.
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the command table fixes the signature
 void monitor_http_command(commands::Context &c, std::shared_ptr<commands::Answer> answer) {
   if (auto started = start_monitor(c, answer); !started)
     answer->reject(started.error());

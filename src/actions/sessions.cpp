@@ -274,7 +274,7 @@ void write_initial_input(asio::io_context &io, std::string id, std::shared_ptr<I
       if (it == table.sessions.end() || it->second != input)
         return;
     }
-    input->write(std::move(text), [](Result<void>) {});
+    input->write(std::move(text), [](const Result<void> &) {});
   });
 }
 
@@ -287,7 +287,7 @@ public:
     if (m_answer)
       answer(fail(platform::os_error_text(EPIPE)));
   }
-  void answer(Result<void> r) {
+  void answer(const Result<void> &r) {
     auto answer = std::exchange(m_answer, nullptr);
     if (r)
       answer->resolve("null");
@@ -395,7 +395,7 @@ void send_terminal_input(commands::Context &c, std::shared_ptr<commands::Answer>
   }
   // Answered when the write ends, while no thread waits for it; pipes need no flush.
   input->write(std::move(*text), [written = std::make_shared<Written>(std::move(answer))](
-                                     Result<void> r) { written->answer(std::move(r)); });
+                                     const Result<void> &r) { written->answer(r); });
 }
 
 } // namespace tsl::actions

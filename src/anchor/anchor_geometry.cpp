@@ -19,19 +19,20 @@ bool horizontal(AnchorEdge edge) { return edge == AnchorEdge::Top || edge == Anc
 
 } // namespace
 
-Position compute_anchor_position(double p, AnchorEdge edge, uint32_t monitor_width,
-                                 uint32_t monitor_height, double w, double h) {
+Position compute_anchor_position(double positionPercent, AnchorEdge edge, uint32_t monitor_width,
+                                 uint32_t monitor_height, double window_width,
+                                 double window_height) {
   const double W = monitor_width;
   const double H = monitor_height;
   switch (edge) {
   case AnchorEdge::Top:
-    return {along_edge(p, W, w), -anchor_margin};
+    return {along_edge(positionPercent, W, window_width), -anchor_margin};
   case AnchorEdge::Bottom:
-    return {along_edge(p, W, w), H - h + anchor_margin};
+    return {along_edge(positionPercent, W, window_width), H - window_height + anchor_margin};
   case AnchorEdge::Left:
-    return {-anchor_margin, along_edge(p, H, h)};
+    return {-anchor_margin, along_edge(positionPercent, H, window_height)};
   case AnchorEdge::Right:
-    return {W - w + anchor_margin, along_edge(p, H, h)};
+    return {W - window_width + anchor_margin, along_edge(positionPercent, H, window_height)};
   }
   return {};
 }

@@ -11,7 +11,7 @@ namespace tsl::desktop {
 
 void Application::handle_bridge_message(DesktopWindow &window, const std::string &text,
                                         std::shared_ptr<commands::Reply> reply) {
-  auto answer = std::make_shared<commands::Answer>(reply);
+  auto answer = std::make_shared<commands::Answer>(std::move(reply));
   if (!is_our_page(webkit_web_view_get_uri(window.web_view()))) {
     answer->reject("call refused: the page is not one of ours");
     return;

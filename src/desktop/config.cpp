@@ -81,7 +81,7 @@ AppContext build_app_context() {
   };
   c.opener_scope = {"mailto:*", "tel:*", "http://*", "https://*"};
   // Deployment values, set by whoever builds a release (see the README).
-  if (std::string_view(TSL_UPDATE_ENDPOINT).size() > 0)
+  if (!std::string_view(TSL_UPDATE_ENDPOINT).empty())
     c.updater.endpoints = {TSL_UPDATE_ENDPOINT};
   c.updater.pubkey = TSL_UPDATE_PUBKEY;
   c.window_state_file = ".window-state.json";

@@ -74,7 +74,8 @@ bool is_our_download(const char *uri) {
 }
 
 void save_downloads(WebKitWebContext *context, DownloadReport report) {
-  auto *held = new std::shared_ptr<DownloadReport>(std::make_shared<DownloadReport>(report));
+  auto *held =
+      new std::shared_ptr<DownloadReport>(std::make_shared<DownloadReport>(std::move(report)));
   g_signal_connect_data(
       context, "download-started", G_CALLBACK(started), held,
       [](gpointer p, GClosure *) { delete static_cast<std::shared_ptr<DownloadReport> *>(p); },

@@ -48,7 +48,7 @@ public:
 private:
   void send();
   void forget(std::size_t bytes);
-  static void sent(GObject *view, GAsyncResult *result, gpointer self);
+  static void sent(GObject *view, GAsyncResult *result, gpointer data);
 
   WebKitWebView *m_view;
   // Each event as the JSON text of [name, payload].

@@ -66,7 +66,7 @@ private:
   }
   void hop();
   void hop_ended(CURLcode rc);
-  void end(HttpEnd how) {
+  void end(const HttpEnd &how) {
     m_handlers.end(how);
     // Once answered, which need not wait for it; never in the multi handle here, so the next
     // exchange may take it. A CA file of its own is the one option that cannot be set back to
@@ -141,7 +141,8 @@ void Exchange::hop() {
   bool has_accept = m_headers.empty();
   for (const auto &[name, value] : m_headers) {
     has_accept = has_accept || lower(name) == "accept";
-    std::string line = value.empty() ? name + ";" : name + ": " + value;
+    std::string line = name;
+    line.append(value.empty() ? ";" : ": ").append(value);
     m_fields = curl_slist_append(m_fields, line.c_str());
   }
   if (!has_accept)

@@ -47,7 +47,8 @@ std::optional<std::string> find_program(const std::string &name) {
     start = end + 1;
   }
   for (const auto &dir : dirs) {
-    auto candidate = dir + "/" + name;
+    std::string candidate = dir;
+    candidate.append(1, '/').append(name);
     if (is_executable_file(candidate))
       return candidate;
   }

@@ -45,7 +45,7 @@ void watch_exit(asio::io_context &io, pid_t pid, std::function<void(Result<int>)
 }
 
 void reap_detached(asio::io_context &io, pid_t pid) {
-  watch_exit(io, pid, [](Result<int>) {});
+  watch_exit(io, pid, [](const Result<int> &) {});
 }
 
 } // namespace tsl::platform

@@ -89,8 +89,11 @@ fs::path unused_file_name(const fs::path &dir, std::string_view suggested) {
     return type != fs::file_type::not_found && type != fs::file_type::none;
   };
   fs::path candidate = dir / name;
-  for (unsigned n = 1; taken(candidate); ++n)
-    candidate = dir / (stem + " (" + std::to_string(n) + ")" + extension);
+  for (unsigned n = 1; taken(candidate); ++n) {
+    std::string numbered = stem;
+    numbered.append(" (").append(std::to_string(n)).append(")").append(extension);
+    candidate = dir / numbered;
+  }
   return candidate;
 }
 

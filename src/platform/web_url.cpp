@@ -110,8 +110,8 @@ enum class State {
 
 } // namespace
 
-UrlParse parse_web_url(std::string_view raw, const WebUrl *base) {
-  const std::string s = preprocess(raw);
+UrlParse parse_web_url(std::string_view input, const WebUrl *base) {
+  const std::string s = preprocess(input);
   const auto n = static_cast<std::ptrdiff_t>(s.size());
   WebUrl url;
   State state = State::scheme_start;

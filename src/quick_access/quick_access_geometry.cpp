@@ -38,8 +38,10 @@ Position anchor_quick_access_position(AnchorEdge edge, double ax, double ay, dou
   return {};
 }
 
-Position clamp_quick_access_position(Position p, double h, double mw, double mh) {
-  return {at_most(at_least(p.x, 0), mw - 306), at_most(at_least(p.y, 0), mh - h - 3)};
+Position clamp_quick_access_position(Position p, double height, double monitor_width,
+                                     double monitor_height) {
+  return {at_most(at_least(p.x, 0), monitor_width - 306),
+          at_most(at_least(p.y, 0), monitor_height - height - 3)};
 }
 
 Position anchor_request_position(AnchorEdge edge, double ax, double ay) {

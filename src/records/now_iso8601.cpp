@@ -30,7 +30,7 @@ std::string iso8601_from_ticks(int64_t ticks_since_1601) {
 
   char buf[160]; // room for any 64-bit field, so nothing can be cut
   std::snprintf(buf, sizeof buf, "%04lld-%02d-%02lldT%02lld:%02lld:%02lld.%03lldZ",
-                static_cast<long long>(year), month + 1, static_cast<long long>(days + 1),
+                static_cast<long long>(year), month + 1, static_cast<long long>(days) + 1,
                 static_cast<long long>(of_day / 3600), static_cast<long long>(of_day % 3600 / 60),
                 static_cast<long long>(of_day % 60), static_cast<long long>(millis));
   return buf;

@@ -26,7 +26,7 @@ Result<UserPreferences> load_preferences(const App &app) {
   return preferences;
 }
 
-Result<void> write_preferences(const App &app, UserPreferences preferences) {
+Result<void> write_preferences(const App &app, const UserPreferences &preferences) {
   auto file = preferences_path(app);
   if (!file)
     return std::move(file).take_error();

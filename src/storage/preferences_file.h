@@ -13,7 +13,7 @@ namespace tsl::storage {
 Result<records::UserPreferences> load_preferences(const App &app);
 
 // Replaces the whole file with the record.
-Result<void> write_preferences(const App &app, records::UserPreferences preferences);
+Result<void> write_preferences(const App &app, const records::UserPreferences &preferences);
 
 // The stored anchor's geometry; the defaults' when the preferences cannot be loaded.
 records::AnchorGeometry load_anchor_geometry(const App &app);

@@ -125,7 +125,7 @@ void remove_abandoned_downloads(const std::filesystem::path &cache_dir) {
   }
 }
 
-void download_package(std::shared_ptr<Updater::State> state, uint64_t id,
+void download_package(const std::shared_ptr<Updater::State> &state, uint64_t id,
                       std::function<void(const DownloadEvent &)> on_event,
                       std::function<void(Result<void>)> done) {
   auto record = state->record(id);

@@ -36,7 +36,7 @@ Result<void> verify_package(const Settings &settings, const OfferRecord &record,
 void remove_abandoned_downloads(const std::filesystem::path &cache_dir);
 
 // Streams the package to a temporary file of the cache folder, verifies it and keeps it.
-void download_package(std::shared_ptr<Updater::State> state, uint64_t id,
+void download_package(const std::shared_ptr<Updater::State> &state, uint64_t id,
                       std::function<void(const DownloadEvent &)> on_event,
                       std::function<void(Result<void>)> done);
 

@@ -105,7 +105,8 @@ void Updater::check(std::function<void(Result<std::optional<Offer>>)> done) {
   auto state = m_state;
   const Settings &settings = state->settings;
   if (settings.endpoint.empty())
-    return state->pool.post([done] { done(fail(std::string(not_configured_text))); });
+    return state->pool.post(
+        [done = std::move(done)] { done(fail(std::string(not_configured_text))); });
 
   platform::HttpRequest request;
   request.method = "GET";
@@ -124,7 +125,7 @@ void Updater::check(std::function<void(Result<std::optional<Offer>>)> done) {
   platform::HttpHandlers handlers;
   handlers.head = [g](const platform::HttpHead &head) { g->status = head.status; };
   handlers.body = [g](std::string_view bytes) { g->body.append(bytes); };
-  handlers.end = [state, g, done](const platform::HttpEnd &end) {
+  handlers.end = [state, g, done = std::move(done)](const platform::HttpEnd &end) {
     // Parsing and answering leave the client's strand to the other transfers.
     state->pool.post([state, g, done, end] {
       remove_abandoned_downloads(state->settings.cache_dir);
@@ -156,34 +157,35 @@ void Updater::download(uint64_t id, std::function<void(const DownloadEvent &)> o
 void Updater::install(uint64_t id, App &app, std::function<void()> before_start,
                       std::function<void(Result<void>)> done) {
   auto state = m_state;
-  state->pool.post([state, id, &app, before_start, done] {
-    auto record = state->record(id);
-    if (!record)
-      return done(std::move(record).take_error());
-    if (!record->downloaded)
-      return done(fail("The update " + record->offer.version + " has not been downloaded"));
-    const auto &executable = state->settings.executable;
-    if (executable.empty() || !executable.has_filename())
-      return done(fail("Cannot install: the path of the running executable is not known"));
-    // The cached file could have been changed since it was checked; then it is of no use.
-    if (auto ok = verify_package(state->settings, *record, *record->downloaded); !ok) {
-      forget_download(*state, *record->downloaded);
-      return done(ok);
-    }
-    if (auto ok = replace_executable(*record->downloaded, executable); !ok)
-      return done(ok);
-    if (before_start)
-      before_start();
-    platform::SpawnRequest start;
-    start.program = executable.string();
-    auto child = platform::spawn(start);
-    if (!child)
-      return done(fail("The update is installed but the new version could not be started: " +
-                       child.error()));
-    platform::reap_detached(state->pool.io(), child->pid);
-    app.exit(0);
-    done({});
-  });
+  state->pool.post(
+      [state, id, &app, before_start = std::move(before_start), done = std::move(done)] {
+        auto record = state->record(id);
+        if (!record)
+          return done(std::move(record).take_error());
+        if (!record->downloaded)
+          return done(fail("The update " + record->offer.version + " has not been downloaded"));
+        const auto &executable = state->settings.executable;
+        if (executable.empty() || !executable.has_filename())
+          return done(fail("Cannot install: the path of the running executable is not known"));
+        // The cached file could have been changed since it was checked; then it is of no use.
+        if (auto ok = verify_package(state->settings, *record, *record->downloaded); !ok) {
+          forget_download(*state, *record->downloaded);
+          return done(ok);
+        }
+        if (auto ok = replace_executable(*record->downloaded, executable); !ok)
+          return done(ok);
+        if (before_start)
+          before_start();
+        platform::SpawnRequest start;
+        start.program = executable.string();
+        auto child = platform::spawn(start);
+        if (!child)
+          return done(fail("The update is installed but the new version could not be started: " +
+                           child.error()));
+        platform::reap_detached(state->pool.io(), child->pid);
+        app.exit(0);
+        done({});
+      });
 }
 
 } // namespace tsl::updater

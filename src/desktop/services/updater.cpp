@@ -72,7 +72,7 @@ public:
 
 private:
   void check(std::shared_ptr<Answer> answer) {
-    m_updater->check([answer](Result<std::optional<updater::Offer>> offer) {
+    m_updater->check([answer = std::move(answer)](Result<std::optional<updater::Offer>> offer) {
       if (!offer)
         return answer->reject(offer.error());
       answer->resolve(*offer ? updater::offer_json(**offer) : "null");
@@ -92,7 +92,7 @@ private:
           window->deliver("update-download", payload);
       });
     };
-    m_updater->download(*id, on_event, [answer](Result<void> done) {
+    m_updater->download(*id, on_event, [answer = std::move(answer)](const Result<void> &done) {
       if (!done)
         return answer->reject(done.error());
       answer->resolve("null");
@@ -119,11 +119,12 @@ private:
       // Bounded: a loop that is already ending does not answer.
       (void)saved->get_future().wait_for(std::chrono::seconds(10));
     };
-    m_updater->install(*id, app, save_states, [answer](Result<void> done) {
-      if (!done)
-        return answer->reject(done.error());
-      answer->resolve("null");
-    });
+    m_updater->install(*id, app, save_states,
+                       [answer = std::move(answer)](const Result<void> &done) {
+                         if (!done)
+                           return answer->reject(done.error());
+                         answer->resolve("null");
+                       });
   }
 
   std::optional<std::filesystem::path> m_executable;
