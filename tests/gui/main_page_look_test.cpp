@@ -89,8 +89,11 @@ TEST(MainPageLook, ARightClickOffersNoBrowserNavigationButTextFieldsKeepTheirMen
   namespace el = authoring::el;
   ASSERT_TRUE(page.wait_until(el::css(".dashboard-container") + " !== null"));
 
-  // An empty workspace opens in edit mode; a user switches to run mode.
-  ASSERT_TRUE(page.wait_until(el::css(".mode-toggle-btn") + " !== null"));
+  // An empty workspace opens in edit mode; a user switches to run mode. The mode is read once
+  // the frame is shown: until the start-up has made the first workspace, the hidden frame holds
+  // run mode, which the start-up then turns to edit mode.
+  ASSERT_TRUE(
+      page.wait_until(el::css(".app-container:not(.starting) .mode-toggle-btn") + " !== null"));
   if (holds(*main, el::css(".mode-toggle-btn.config-mode") + " !== null")) {
     ASSERT_TRUE(page.click(el::css(".mode-toggle-btn")));
   }
