@@ -40,8 +40,8 @@ describe("Widget", () => {
     document.dispatchEvent(mouse("mousemove", 131, 79));
     document.dispatchEvent(mouse("mouseup", 131, 79));
     document.dispatchEvent(mouse("mousemove", 300, 300));
-    expect(wrapper.emitted("update:position")).toEqual([[{ x: 60, y: 20 }]]);
-    expect(wrapper.emitted("drag-selected")).toEqual([[{ deltaX: 15.5, deltaY: -10.5 }]]);
+    expect(wrapper.emitted("update:position")).toEqual([["w", { x: 60, y: 20 }]]);
+    expect(wrapper.emitted("drag-selected")).toEqual([["w", { deltaX: 15.5, deltaY: -10.5 }]]);
     expect(names(wrapper)).toEqual(expect.arrayContaining(["select", "drag-start", "drag-end"]));
     wrapper.unmount();
   });
@@ -56,7 +56,7 @@ describe("Widget", () => {
     wrapper.element.dispatchEvent(mouse("mousedown", 0, 0));
     document.dispatchEvent(mouse("mousemove", 5, -100));
     document.dispatchEvent(mouse("mouseup", 5, -100));
-    expect(wrapper.emitted("update:position")).toEqual([[{ x: 45, y: 0 }]]);
+    expect(wrapper.emitted("update:position")).toEqual([["w", { x: 45, y: 0 }]]);
     expect(wrapper.emitted("drag-selected")).toBeUndefined();
     expect(wrapper.emitted("drag-end")).toBeUndefined();
     wrapper.unmount();
@@ -71,8 +71,8 @@ describe("Widget", () => {
     handles[7].element.dispatchEvent(mouse("mousedown", 10, 10));
     document.dispatchEvent(mouse("mousemove", 30, 0));
     document.dispatchEvent(mouse("mouseup", 30, 0));
-    expect(wrapper.emitted("update:size")).toEqual([[{ width: 80, height: 60 }]]);
-    expect(wrapper.emitted("update:position")).toEqual([[{ x: 60, y: 30 }]]);
+    expect(wrapper.emitted("update:size")).toEqual([["w", { width: 80, height: 60 }]]);
+    expect(wrapper.emitted("update:position")).toEqual([["w", { x: 60, y: 30 }]]);
     expect(names(wrapper)).toEqual(
       expect.arrayContaining(["resize-start", "select", "resize-end"]),
     );
@@ -88,8 +88,8 @@ describe("Widget", () => {
     );
     await wrapper.trigger("click");
     await wrapper.find(".terminal-button").trigger("click");
-    expect(wrapper.emitted("execute")).toHaveLength(1);
-    expect(wrapper.emitted("execute-in-terminal")).toHaveLength(1);
+    expect(wrapper.emitted("execute")).toEqual([["w"]]);
+    expect(wrapper.emitted("execute-in-terminal")).toEqual([["w"]]);
     wrapper.element.dispatchEvent(mouse("mousedown", 0, 0));
     await wrapper.trigger("dblclick");
     expect(wrapper.emitted("select")).toBeUndefined();
@@ -147,7 +147,10 @@ describe("Widget", () => {
     edit.element.dispatchEvent(wheelEvent(1, true));
     edit.element.dispatchEvent(wheelEvent(1, false));
     expect(up.defaultPrevented).toBe(true);
-    expect(edit.emitted("update:appearance")).toEqual([[{ fontSize: 72 }], [{ fontSize: 71 }]]);
+    expect(edit.emitted("update:appearance")).toEqual([
+      ["w", { fontSize: 72 }],
+      ["w", { fontSize: 71 }],
+    ]);
     edit.unmount();
     const run = mountWidget({ configMode: false });
     const zoom = wheelEvent(1, true);

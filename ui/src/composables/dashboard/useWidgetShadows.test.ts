@@ -1,7 +1,7 @@
 import { mount } from "@vue/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { defineComponent, h } from "vue";
-import { shadowVars, useWidgetShadows, type ShadowLookup } from "./useWidgetShadows";
+import { shadowFits, useWidgetShadows, type ShadowLookup } from "./useWidgetShadows";
 
 // happy-dom draws nothing: a canvas whose picture is a fixed PNG stands in.
 function fakeCanvas(): void {
@@ -47,19 +47,29 @@ describe("widget shadow pictures", () => {
     vi.restoreAllMocks();
   });
 
-  it("names each picture once in the canvas's sheet, never in a widget's own style", () => {
+  it("names each picture and its place once in the canvas's sheet, per border width", () => {
     const { shadows, unmount } = lookup();
-    const plain = shadows(8, "plain");
-    const pulse = shadows(8, "monitoring");
+    const plain = shadows(8, "plain", 2);
+    const pulse = shadows(8, "monitoring", 2);
     expect(plain).not.toBeNull();
-    expect(shadows(8, "plain")).toBe(plain);
+    expect(shadows(8, "plain", 2)).toBe(plain);
+    // Another border is another place around the widget for the same picture.
+    const thick = shadows(8, "plain", 6);
+    expect(thick!.className).not.toBe(plain!.className);
+    expect(thick!.url).toBe(plain!.url);
     const rules = sheetText();
+    const { outset, slice } = plain!.slices;
     expect(rules).toContain(`.${plain!.className}::after`);
     expect(rules).toContain(plain!.url);
+    expect(rules).toContain(`inset: ${-(outset + 2)}px`);
+    expect(rules).toContain(`inset: ${-(outset + 6)}px`);
+    expect(rules).toContain(`border-width: ${slice}px`);
     expect(rules).toContain(`.${pulse!.className} > .pulse-glow`);
-    const vars = shadowVars(plain, "shadow", { width: 120, height: 120, border: 2 });
-    expect(Object.values(vars ?? {}).join(" ")).not.toContain("url(");
+    expect(shadowFits(plain, 120, 120)).toBe(true);
+    expect(shadowFits(plain, 120, 1)).toBe(false);
+    expect(shadowFits(null, 120, 120)).toBe(false);
     unmount();
     expect(sheetText()).not.toContain(plain!.className);
+    expect(sheetText()).not.toContain(thick!.className);
   });
 });

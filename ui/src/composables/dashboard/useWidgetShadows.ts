@@ -1,6 +1,7 @@
 // The canvas's shadow pictures (see shadowSlices.ts): one per look and corner radius in use,
-// drawn from the theme's current `--shadow-md` and anew when the theme or colour scheme changes.
-// Where a page cannot draw one, widgets keep their box shadow.
+// drawn from the theme's current `--shadow-md` and anew when the theme or colour scheme changes,
+// each laid by a rule of the canvas's sheet per border width in use. Where a page cannot draw one,
+// widgets keep their box shadow.
 import { onBeforeUnmount, shallowRef, type InjectionKey } from "vue";
 import {
   parseShadows,
@@ -12,9 +13,10 @@ import {
 
 export interface ShadowImage {
   url: string;
-  /** The class that lays this picture on a widget: the canvas's sheet names the picture once for
-   * it. Named in each widget's own style, every widget had a copy of the picture of its own,
-   * which was most of a widget's memory. */
+  /** The class that lays this picture around a widget of one border width: the canvas's sheet
+   * names the picture and its place once for it. Named in each widget's own style, every widget
+   * had a copy of the picture of its own, which was most of a widget's memory, and its place in
+   * custom properties of each widget's own, which each widget's style then resolved anew. */
   className: string;
   slices: ShadowSlices;
   /** Picture pixels per CSS pixel. */
@@ -25,9 +27,9 @@ export interface ShadowImage {
  * monitoring pulse's glow. */
 export type ShadowLook = "plain" | "selected" | "monitoring";
 
-/** The picture of the widget's shadow in a look, for a corner radius, or null (then the box
- * shadow). */
-export type ShadowLookup = (radius: number, look: ShadowLook) => ShadowImage | null;
+/** The picture of the widget's shadow in a look, for a corner radius and border width, or null
+ * (then the box shadow). */
+export type ShadowLookup = (radius: number, look: ShadowLook, border: number) => ShadowImage | null;
 export const WIDGET_SHADOW_KEY: InjectionKey<ShadowLookup> = Symbol("widgetShadow");
 
 /** A box of a picture: its size and corner radius, in CSS pixels. */
@@ -106,15 +108,15 @@ const LOOK_TARGETS: Record<ShadowLook, string> = {
   monitoring: " > .pulse-glow",
 };
 
-let pictures = 0;
+let laidPictures = 0;
 
-function drawShadow(
-  layers: ShadowLayer[],
-  radius: number,
-  scale: number,
-  look: ShadowLook,
-  sheet: CSSStyleSheet | null,
-): ShadowImage | null {
+interface Picture {
+  url: string;
+  slices: ShadowSlices;
+  scale: number;
+}
+
+function drawPicture(layers: ShadowLayer[], radius: number, scale: number): Picture | null {
   const slices = shadowSlices(layers, radius);
   const side = slices.size - 2 * slices.outset;
   const url = drawShadowPicture(
@@ -123,14 +125,26 @@ function drawShadow(
     slices.outset,
     scale,
   );
-  if (!url || !sheet) return null;
-  const className = `shadow-picture-${++pictures}`;
+  return url ? { url, slices, scale } : null;
+}
+
+/** The rule that lays the picture around a widget of this border width, for a class of its own. */
+function layPicture(
+  picture: Picture,
+  look: ShadowLook,
+  border: number,
+  sheet: CSSStyleSheet,
+): ShadowImage {
+  const className = `shadow-picture-${++laidPictures}`;
   const kind = look === "monitoring" ? "pulse-image" : "shadow-image";
+  const { outset, slice } = picture.slices;
   sheet.insertRule(
-    `.widget.widget.${kind}.${className}${LOOK_TARGETS[look]} { border-image-source: url(${url}); }`,
+    `.widget.widget.${kind}.${className}${LOOK_TARGETS[look]} { ` +
+      `border-image-source: url(${picture.url}); inset: ${-(outset + border)}px; ` +
+      `border-width: ${slice}px; border-image-slice: ${slice * picture.scale}; }`,
     sheet.cssRules.length,
   );
-  return { url, className, slices, scale };
+  return { url: picture.url, className, slices: picture.slices, scale: picture.scale };
 }
 
 /** The box shadows of the looks, as the widget's sheet has them. */
@@ -141,24 +155,13 @@ const LOOK_SHADOWS: Record<ShadowLook, string> = {
   monitoring: "0 0 6px 2px var(--accent-primary), var(--shadow-md)",
 };
 
-/** The custom properties `--<name>-inset/-width/-slice` that lay the picture (named by its class)
- * around a widget of this size and border, or null when there is none or its pieces do not fit. */
-export function shadowVars(
-  image: ShadowImage | null,
-  name: string,
-  box: { width: number; height: number; border: number },
-): Record<string, string> | null {
-  if (!image || !slicesFit(image.slices, box.width, box.height)) return null;
-  const { outset, slice } = image.slices;
-  return {
-    [`--${name}-inset`]: `${-(outset + box.border)}px`,
-    [`--${name}-width`]: `${slice}px`,
-    [`--${name}-slice`]: String(slice * image.scale),
-  };
+/** Whether the picture's pieces fit around a widget of this size. */
+export function shadowFits(image: ShadowImage | null, width: number, height: number): boolean {
+  return image !== null && slicesFit(image.slices, width, height);
 }
 
 interface ShadowSet {
-  lookup(radius: number): ShadowImage | null;
+  lookup(radius: number, border: number): ShadowImage | null;
   read(): void;
   dispose(): void;
 }
@@ -167,7 +170,8 @@ function shadowSet(look: ShadowLook, sheet: CSSStyleSheet | null): ShadowSet {
   const boxShadow = LOOK_SHADOWS[look];
   // Drawn at the first widget's asking; dropping them bumps the version, which every widget that
   // asked has read, so each asks again.
-  const images = new Map<number, ShadowImage | null>();
+  const pictures = new Map<number, Picture | null>();
+  const images = new Map<string, ShadowImage | null>();
   const version = shallowRef(0);
   let layers: ShadowLayer[] | null = null;
   let source = "";
@@ -177,14 +181,15 @@ function shadowSet(look: ShadowLook, sheet: CSSStyleSheet | null): ShadowSet {
   document.body.appendChild(probe);
 
   function forget(): void {
+    for (const picture of pictures.values()) if (picture) URL.revokeObjectURL(picture.url);
     for (const image of images.values()) {
       if (!image || !sheet) continue;
-      URL.revokeObjectURL(image.url);
       const rule = Array.from(sheet.cssRules).findIndex((r) =>
         (r as CSSStyleRule).selectorText?.includes(`.${image.className}`),
       );
       if (rule >= 0) sheet.deleteRule(rule);
     }
+    pictures.clear();
     images.clear();
     version.value += 1;
   }
@@ -197,19 +202,19 @@ function shadowSet(look: ShadowLook, sheet: CSSStyleSheet | null): ShadowSet {
     forget();
   }
 
-  function lookup(radius: number): ShadowImage | null {
+  function lookup(radius: number, border: number): ShadowImage | null {
     void version.value;
     if (!layers) return null;
-    let image = images.get(radius);
+    const key = `${radius} ${border}`;
+    let image = images.get(key);
     if (image === undefined) {
-      image = drawShadow(
-        layers,
-        radius,
-        Math.max(1, Math.ceil(window.devicePixelRatio || 1)),
-        look,
-        sheet,
-      );
-      images.set(radius, image);
+      let picture = pictures.get(radius);
+      if (picture === undefined) {
+        picture = drawPicture(layers, radius, Math.max(1, Math.ceil(window.devicePixelRatio || 1)));
+        pictures.set(radius, picture);
+      }
+      image = picture && sheet ? layPicture(picture, look, border, sheet) : null;
+      images.set(key, image);
     }
     return image;
   }
@@ -247,5 +252,5 @@ export function useWidgetShadows(): ShadowLookup {
     style.remove();
   });
 
-  return (radius, look) => sets[look].lookup(radius);
+  return (radius, look, border) => sets[look].lookup(radius, border);
 }
