@@ -1,5 +1,7 @@
 import { mount, type VueWrapper } from "@vue/test-utils";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { nextTick } from "vue";
+import { LOADING_DELAY_MS } from "@/composables/dashboard/widgetRuntimeView";
 import { SHOW_HELP_TOOLTIP_KEY } from "@/composables/frame/provided";
 import { testWidget } from "@/testing/dashboardStore";
 import { wheelEvent } from "@/testing/events";
@@ -101,6 +103,37 @@ describe("Widget", () => {
     expect(idle.emitted("execute")).toBeUndefined();
     expect(idle.find(".terminal-button").exists()).toBe(false);
     idle.unmount();
+  });
+
+  it("takes the judged colour and the long run's spinner from its run state, and drops them with it", async () => {
+    vi.useFakeTimers();
+    try {
+      const monitor = {
+        type: "monitor",
+        method: "GET",
+        url: "http://127.0.0.1:1/health",
+        interval: 10,
+        validation: { mode: "none", okColor: "#00ff00" },
+      } as const;
+      const wrapper = mountWidget(
+        { configMode: false, runtime: { status: "running", isMonitoring: true } },
+        { action: monitor as never, appearance: { color: "w", backgroundColor: "#123456" } },
+      );
+      const background = () => (wrapper.element as HTMLElement).style.backgroundColor;
+      expect(wrapper.find(".loading-overlay").exists()).toBe(false);
+      vi.advanceTimersByTime(LOADING_DELAY_MS);
+      await nextTick();
+      expect(wrapper.find(".loading-overlay").exists()).toBe(true);
+      await wrapper.setProps({ runtime: { status: "success", isMonitoring: true } });
+      expect(wrapper.find(".loading-overlay").exists()).toBe(false);
+      expect(background()).toBe("#00ff00");
+      // A run state that goes takes its colour with it.
+      await wrapper.setProps({ runtime: undefined });
+      expect(background()).toBe("#123456");
+      wrapper.unmount();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("shows the bar filling between runs only while monitored, periodic and in run mode", async () => {

@@ -11,16 +11,20 @@ import {
   type ShadowSlices,
 } from "./shadowSlices";
 
-export interface ShadowImage {
+/** A drawn picture, for one corner radius. */
+interface Picture {
   url: string;
+  slices: ShadowSlices;
+  /** Picture pixels per CSS pixel. */
+  scale: number;
+}
+
+export interface ShadowImage extends Picture {
   /** The class that lays this picture around a widget of one border width: the canvas's sheet
    * names the picture and its place once for it. Named in each widget's own style, every widget
    * had a copy of the picture of its own, which was most of a widget's memory, and its place in
    * custom properties of each widget's own, which each widget's style then resolved anew. */
   className: string;
-  slices: ShadowSlices;
-  /** Picture pixels per CSS pixel. */
-  scale: number;
 }
 
 /** The widget's looks that have pictures: plain, the rubber band's selected look and the
@@ -110,12 +114,6 @@ const LOOK_TARGETS: Record<ShadowLook, string> = {
 
 let laidPictures = 0;
 
-interface Picture {
-  url: string;
-  slices: ShadowSlices;
-  scale: number;
-}
-
 function drawPicture(layers: ShadowLayer[], radius: number, scale: number): Picture | null {
   const slices = shadowSlices(layers, radius);
   const side = slices.size - 2 * slices.outset;
@@ -144,7 +142,7 @@ function layPicture(
       `border-width: ${slice}px; border-image-slice: ${slice * picture.scale}; }`,
     sheet.cssRules.length,
   );
-  return { url: picture.url, className, slices: picture.slices, scale: picture.scale };
+  return { ...picture, className };
 }
 
 /** The box shadows of the looks, as the widget's sheet has them. */
