@@ -1,5 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { scheduleTerminalWarmUp, WARM_UP_DELAY_MS, type WarmTerminal } from "./terminalWarmUp";
+import { effectScope, nextTick, ref } from "vue";
+import { testWidget } from "@/testing/dashboardStore";
+import type { Widget } from "@/types/records";
+import {
+  opensTerminals,
+  scheduleTerminalWarmUp,
+  useTerminalWarmUp,
+  WARM_UP_DELAY_MS,
+  type WarmTerminal,
+} from "./terminalWarmUp";
 
 describe("the terminal warm-up", () => {
   beforeEach(() => vi.useFakeTimers());
@@ -50,5 +59,39 @@ describe("the terminal warm-up", () => {
     scheduleTerminalWarmUp(later.open)();
     await vi.advanceTimersByTimeAsync(WARM_UP_DELAY_MS + 100);
     expect(later.made).toHaveLength(0);
+  });
+
+  it("waits for a widget that can open a terminal, runs once, and is called off with its scope", async () => {
+    const command = testWidget("c", { action: { type: "command", shell: "bash", command: "ls" } });
+    const file = testWidget("f", { action: { type: "file", path: "/tmp/notes.txt" } });
+    const widgets = ref<Widget[]>([testWidget("a"), file]);
+    expect(opensTerminals([{ widgets: widgets.value }])).toBe(false);
+
+    const { made, open } = fakeTerminal();
+    const scope = effectScope();
+    scope.run(() => useTerminalWarmUp(() => opensTerminals([{ widgets: widgets.value }]), open));
+    await vi.advanceTimersByTimeAsync(WARM_UP_DELAY_MS + 100);
+    expect(made).toHaveLength(0);
+
+    widgets.value = [...widgets.value, command];
+    await nextTick();
+    await vi.advanceTimersByTimeAsync(WARM_UP_DELAY_MS + 1000);
+    expect(made).toHaveLength(1);
+    // Gone and back: the warm-up is not made again.
+    widgets.value = [];
+    await nextTick();
+    widgets.value = [command];
+    await nextTick();
+    await vi.advanceTimersByTimeAsync(WARM_UP_DELAY_MS + 1000);
+    expect(made).toHaveLength(1);
+    scope.stop();
+
+    // Ready from the start, but its scope ends before the delay is over: nothing starts.
+    const early = fakeTerminal();
+    const short = effectScope();
+    short.run(() => useTerminalWarmUp(() => true, early.open));
+    short.stop();
+    await vi.advanceTimersByTimeAsync(WARM_UP_DELAY_MS + 100);
+    expect(early.made).toHaveLength(0);
   });
 });

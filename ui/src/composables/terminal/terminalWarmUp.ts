@@ -1,7 +1,11 @@
 // The emulator's code is compiled at its first use: a first window flooded with output spent
 // several frames' time parsing and drawing its first screens. Once the page is idle after its
 // first paint, a terminal nobody sees takes a few screens of the same kinds of output, draws them
-// and goes, so that the first real window finds that code ready.
+// and goes, so that the first real window finds that code ready. It holds about 30 MiB of the
+// page's memory for a while after, so a page none of whose widgets can open a terminal skips it
+// until one can.
+import { onScopeDispose, watch } from "vue";
+import type { Workspace } from "@/types/records";
 import { REVERSE_WRAPAROUND_ON } from "./lineEditor";
 
 /** What the warm-up needs of a terminal. */
@@ -62,4 +66,27 @@ export function scheduleTerminalWarmUp(open: (host: HTMLElement) => WarmTerminal
     cancelAnimationFrame(frame);
     clearTimeout(timer);
   };
+}
+
+/** Whether a widget of these workspaces can open an in-app terminal: a command widget. */
+export function opensTerminals(workspaces: readonly Pick<Workspace, "widgets">[]): boolean {
+  return workspaces.some((w) => w.widgets.some((widget) => widget.action?.type === "command"));
+}
+
+/** Schedules the warm-up once `ready` first holds; the calling scope's end calls it off. */
+export function useTerminalWarmUp(
+  ready: () => boolean,
+  open: (host: HTMLElement) => WarmTerminal,
+): void {
+  let cancel: (() => void) | undefined;
+  const start = () => (cancel = scheduleTerminalWarmUp(open));
+  if (ready()) start();
+  else {
+    const stop = watch(ready, (yes) => {
+      if (!yes) return;
+      stop();
+      start();
+    });
+  }
+  onScopeDispose(() => cancel?.());
 }
