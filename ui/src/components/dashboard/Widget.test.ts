@@ -5,7 +5,7 @@ import { LOADING_DELAY_MS } from "@/composables/dashboard/widgetRuntimeView";
 import { SHOW_HELP_TOOLTIP_KEY } from "@/composables/frame/provided";
 import { testWidget } from "@/testing/dashboardStore";
 import { wheelEvent } from "@/testing/events";
-import type { Widget as WidgetRecord } from "@/types/records";
+import type { MonitorAction, Widget as WidgetRecord } from "@/types/records";
 import Widget from "./Widget.vue";
 
 function mountWidget(props: Record<string, unknown> = {}, widget: Partial<WidgetRecord> = {}) {
@@ -108,16 +108,16 @@ describe("Widget", () => {
   it("takes the judged colour and the long run's spinner from its run state, and drops them with it", async () => {
     vi.useFakeTimers();
     try {
-      const monitor = {
+      const monitor: MonitorAction = {
         type: "monitor",
         method: "GET",
         url: "http://127.0.0.1:1/health",
         interval: 10,
         validation: { mode: "none", okColor: "#00ff00" },
-      } as const;
+      };
       const wrapper = mountWidget(
         { configMode: false, runtime: { status: "running", isMonitoring: true } },
-        { action: monitor as never, appearance: { color: "w", backgroundColor: "#123456" } },
+        { action: monitor, appearance: { color: "w", backgroundColor: "#123456" } },
       );
       const background = () => (wrapper.element as HTMLElement).style.backgroundColor;
       expect(wrapper.find(".loading-overlay").exists()).toBe(false);
