@@ -200,6 +200,34 @@ describe("workspaces store", () => {
     expect(store.activeWorkspace.value!.widgets.every((w) => w.monitoringEnabled)).toBe(true);
   });
 
+  it("keeps a change made while an earlier save was under way when that save answers", async () => {
+    files = [stored("a")];
+    const answers: (() => void)[] = [];
+    fake.on("save_workspace", () => new Promise<null>((r) => answers.push(() => r(null))));
+    const store = createWorkspacesStore(prefs);
+    await store.loadWorkspaces();
+    const zoomTo = (zoom: number) => {
+      const workspace = store.activeWorkspace.value!;
+      workspace.layout = { ...workspace.layout, zoom };
+      return store.saveWorkspace(workspace);
+    };
+    const answerNext = async () => {
+      answers.shift()!();
+      await vi.advanceTimersByTimeAsync(0);
+    };
+    // Each step is saved in turn; the answer to one comes after the user made the next.
+    const saves = [zoomTo(1.1), zoomTo(1.2)];
+    await answerNext();
+    saves.push(zoomTo(1.3));
+    await answerNext();
+    expect(store.activeWorkspace.value!.layout.zoom).toBe(1.3);
+    await answerNext();
+    await Promise.all(saves);
+    expect(store.activeWorkspace.value!.layout.zoom).toBe(1.3);
+    const sent = fake.callsOf("save_workspace") as { workspace: Workspace }[];
+    expect(sent.at(-1)!.workspace.layout.zoom).toBe(1.3);
+  });
+
   it("keeps its records plain through saves and widget changes, so a save reads no proxy", async () => {
     files = [stored("a", [{ action: { type: "none" } }, {}])];
     const store = createWorkspacesStore(prefs);

@@ -170,8 +170,11 @@ export function createWorkspacesStore(
       await send(workspace);
       const index = workspaces.value.findIndex((w) => w.id === workspace.id);
       // A copy of the plain record: one taken through the reactive one would hold reactive
-      // members, and every later save would write them out through the proxies.
-      if (index >= 0) workspaces.value[index] = { ...toRaw(workspace) };
+      // members, and every later save would write them out through the proxies. Only while the
+      // list still holds the record saved: saves go in turn, and when an earlier one answers the
+      // list may hold a later copy, with changes made since, which the older one would undo.
+      if (index >= 0 && toRaw(workspaces.value[index]) === toRaw(workspace))
+        workspaces.value[index] = { ...toRaw(workspace) };
     } catch (cause) {
       fail("Failed to save workspace: ", "Error saving workspace:", cause);
     }
