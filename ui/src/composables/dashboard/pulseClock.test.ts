@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { effectScope, ref } from "vue";
-import { pulseOpacity, usePulseClock } from "./pulseClock";
+import { pulseOpacity, TAB_SWITCH_PULSE, usePulseClock, WIDGET_GLOW_PULSE } from "./pulseClock";
 
 describe("pulseOpacity", () => {
   it.each([
@@ -21,6 +21,19 @@ describe("pulseOpacity", () => {
     for (let i = 1; i <= 12; i++) expect(values[i]).toBeLessThanOrEqual(values[i - 1]);
     for (let i = 13; i <= 20; i++) expect(values[i]).toBeGreaterThanOrEqual(values[i - 1]);
     expect(1 - values[1]).toBeLessThan(values[5] - values[6]);
+  });
+
+  it("takes the tab's switch from its full light to its dimmest at half the period and back", () => {
+    expect(TAB_SWITCH_PULSE.styleAt(0)).toEqual({
+      opacity: "1",
+      boxShadow: "rgba(59, 130, 246, 0.6) 0px 0px 4px 2px",
+    });
+    expect(TAB_SWITCH_PULSE.styleAt(1000)).toEqual({
+      opacity: "0.4",
+      boxShadow: "rgba(59, 130, 246, 0.3) 0px 0px 2px 1px",
+    });
+    expect(TAB_SWITCH_PULSE.styleAt(500)).toEqual(TAB_SWITCH_PULSE.styleAt(1500));
+    expect(TAB_SWITCH_PULSE.styleAt(500).opacity).toBe("0.7");
   });
 });
 
@@ -43,7 +56,7 @@ describe("usePulseClock", () => {
     element.value.append(widget, other);
     const active = ref(false);
     const scope = effectScope();
-    scope.run(() => usePulseClock(element, () => active.value));
+    scope.run(() => usePulseClock(element, () => active.value, WIDGET_GLOW_PULSE));
     const value = () => glow.style.opacity;
     vi.advanceTimersByTime(1000);
     expect(value()).toBe("");

@@ -244,8 +244,13 @@ describe("workspace tabs", () => {
     expect(tabs.monitoringClass(ws("a"))).toBeNull();
     running.add("p");
     expect(tabs.monitoringClass(ws("a"))).toBe("monitoring-active");
+    // The switch pulses only where it shows, scheduled and not switched off.
+    expect(tabs.switchPulses(ws("a"))).toBe(false);
+    store.configMode.value = false;
+    expect(tabs.switchPulses(ws("a"))).toBe(true);
     ws("a").monitoringDisabled = true;
     expect(tabs.monitoringClass(ws("a"))).toBe("monitoring-disabled");
+    expect(tabs.switchPulses(ws("a"))).toBe(false);
   });
 
   it("flips and saves the workspace's switch, then tells the canvas; a failed save sends nothing", async () => {

@@ -204,6 +204,11 @@ export function useWorkspaceTabs({ store, dialog, runtime, notify }: TabsInput) 
     return scheduled ? "monitoring-active" : null;
   }
 
+  /** Whether the tab shows its monitoring switch pulsing. */
+  function switchPulses(workspace: PageWorkspace): boolean {
+    return showsMonitoringSwitch(workspace) && monitoringClass(workspace) === "monitoring-active";
+  }
+
   async function toggleMonitoring(workspace: PageWorkspace): Promise<void> {
     workspace.monitoringDisabled = !(workspace.monitoringDisabled ?? false);
     try {
@@ -241,6 +246,7 @@ export function useWorkspaceTabs({ store, dialog, runtime, notify }: TabsInput) 
     showHiddenWorkspace,
     showsMonitoringSwitch,
     monitoringClass,
+    switchPulses,
     toggleMonitoring,
   };
 }
