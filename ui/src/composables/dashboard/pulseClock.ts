@@ -11,7 +11,8 @@ import { onScopeDispose, watch, type Ref } from "vue";
 import { usePageShown } from "./pageVisibility";
 
 const PULSE_PERIOD_MS = 2000;
-const PULSE_STEP_MS = 100;
+/** The pulses' step; the widgets' run states also show on it (shownRuntime.ts). */
+export const PULSE_STEP_MS = 100;
 
 /** What a pulse steps: the elements it covers, and their style at a time into the pulse. */
 export interface Pulse {
