@@ -208,7 +208,9 @@ bool run_variant(bool monitored, const std::string &monitor_url, Figures &f) {
     }
     app.finish();
   }
-  fs::remove_all(home);
+  // The web process may still be dropping its storage files.
+  std::error_code ignored;
+  fs::remove_all(home, ignored);
   return ok;
 }
 
