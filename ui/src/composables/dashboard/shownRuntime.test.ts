@@ -12,13 +12,14 @@ describe("useShownRuntime", () => {
 
   function setUp() {
     const runtime = createWidgetRuntime();
-    runtime.updateRuntimeState("a", { status: "success" });
+    for (const id of ["a", "b"])
+      runtime.updateRuntimeState(id, { status: "success", isMonitoring: true });
     const scope = effectScope();
     const shown = scope.run(() => useShownRuntime(runtime.runtimeStates))!;
     return { runtime, scope, shown };
   }
 
-  it("shows a run's start at once and the results of one step together, on the step", async () => {
+  it("shows a monitored run's start at once and the results of one step together, on the step", async () => {
     const { runtime, shown } = setUp();
     expect(shown("a")?.status).toBe("success");
 
@@ -37,6 +38,20 @@ describe("useShownRuntime", () => {
     expect([shown("a")?.status, shown("b")?.status]).toEqual(["running", "running"]);
     vi.advanceTimersByTime(1);
     expect([shown("a")?.lastResult, shown("b")?.lastResult]).toEqual(["200 OK", "500"]);
+  });
+
+  it("shows every change of a widget that is not monitored at once, until it is monitored", async () => {
+    const { runtime, shown } = setUp();
+    runtime.setStatus("hand", "running");
+    await nextTick();
+    runtime.updateExecutionResult("hand", { status: "success", lastResult: "done" });
+    await nextTick();
+    expect(shown("hand")?.lastResult).toBe("done");
+    runtime.setMonitoring("hand", true);
+    await nextTick();
+    expect(shown("hand")?.isMonitoring).toBe(false);
+    vi.advanceTimersByTime(100);
+    expect(shown("hand")?.isMonitoring).toBe(true);
   });
 
   it("drops a removed state on the step, and sets no timer once its scope is gone", async () => {

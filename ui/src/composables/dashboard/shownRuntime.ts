@@ -1,9 +1,11 @@
-// The run states the canvas's widgets show. A run's start shows at once, since a running widget
-// takes no clicks; everything else (results, monitoring flags) shows at the next step of the
-// pulse clock, together. Without a GPU the page draws every frame that changes anything on the
-// processor, at a cost of several milliseconds whatever its size: the answers of 50 monitors
-// came in one by one and had the page draw 30 to 40 frames a second for them, which took frames
-// from a zoom or a drag. On the pulse's step they share the frame the glows are drawn in anyway.
+// The run states the canvas's widgets show. A monitored widget's changes (results, its
+// monitoring flag) show at the next step of the pulse clock, together. A run's start shows at
+// once, since a running widget takes no clicks; so does every change of a widget that is not
+// monitored, which the user runs by hand and may click again as soon as it is done.
+// Without a GPU the page draws every frame that changes anything on the processor, at a cost of
+// several milliseconds whatever its size: the answers of 50 monitors came in one by one and had
+// the page draw 30 to 40 frames a second for them, which took frames from a zoom or a drag. On
+// the pulse's step they share the frame the glows are drawn in anyway.
 import { onScopeDispose, shallowReactive, toRaw, watch, type Ref } from "vue";
 import type { WidgetRuntimeState } from "@/stores/widgetRuntime";
 import { PULSE_STEP_MS } from "./pulseClock";
@@ -26,8 +28,10 @@ export function useShownRuntime(states: Ref<Map<string, WidgetRuntimeState>>): R
     (list) => {
       let waiting = list.length !== shown.size;
       for (const state of list) {
-        if (shown.get(state.widgetId) === state) continue;
-        if (state.status === "running") shown.set(state.widgetId, state);
+        const before = shown.get(state.widgetId);
+        if (before === state) continue;
+        if (state.status === "running" || !(state.isMonitoring || before?.isMonitoring))
+          shown.set(state.widgetId, state);
         else waiting = true;
       }
       if (waiting) timer ??= setTimeout(showAll, PULSE_STEP_MS - (Date.now() % PULSE_STEP_MS));
