@@ -81,4 +81,18 @@ describe("usePulseClock", () => {
     expect(value()).toBe("1");
     expect(other.style.opacity).toBe("");
   });
+  it("steps on the clock's 100 ms grid, wherever it started", async () => {
+    vi.setSystemTime(1030);
+    const element = ref(document.createElement("div"));
+    element.value.innerHTML = '<div class="widget"><span class="pulse-glow"></span></div>';
+    const glow = element.value.querySelector<HTMLElement>(".pulse-glow")!;
+    const scope = effectScope();
+    scope.run(() => usePulseClock(element, () => true, WIDGET_GLOW_PULSE));
+    expect(glow.style.opacity).toBe(String(pulseOpacity(1030)));
+    vi.advanceTimersByTime(69);
+    expect(glow.style.opacity).toBe(String(pulseOpacity(1030)));
+    vi.advanceTimersByTime(1);
+    expect(glow.style.opacity).toBe(String(pulseOpacity(1100)));
+    scope.stop();
+  });
 });

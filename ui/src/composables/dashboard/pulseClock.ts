@@ -11,8 +11,15 @@ import { onScopeDispose, watch, type Ref } from "vue";
 import { usePageShown } from "./pageVisibility";
 
 const PULSE_PERIOD_MS = 2000;
-/** The pulses' step; the widgets' run states also show on it (shownRuntime.ts). */
-export const PULSE_STEP_MS = 100;
+const PULSE_STEP_MS = 100;
+
+/**
+ * Milliseconds until the next step. Steps fall on one grid of the clock, so the pulses and the
+ * widgets' run states (shownRuntime.ts) change in the same frames.
+ */
+export function untilPulseStep(): number {
+  return PULSE_STEP_MS - (Date.now() % PULSE_STEP_MS);
+}
 
 /** What a pulse steps: the elements it covers, and their style at a time into the pulse. */
 export interface Pulse {
@@ -80,8 +87,9 @@ export function usePulseClock(
   pulse: Pulse,
 ): void {
   const shown = usePageShown();
-  let timer: ReturnType<typeof setInterval> | undefined;
+  let timer: ReturnType<typeof setTimeout> | undefined;
   const step = () => {
+    timer = setTimeout(step, untilPulseStep());
     if (!element.value) return;
     // Every element at every step, so one just shown joins the pulse at once; a value already
     // there is left alone, not drawn again.
@@ -91,16 +99,14 @@ export function usePulseClock(
         if (target.style[name] !== value) target.style[name] = value;
   };
   const stop = () => {
-    clearInterval(timer);
+    clearTimeout(timer);
     timer = undefined;
   };
   watch(
     () => active() && shown.value,
     (on) => {
       stop();
-      if (!on) return;
-      step();
-      timer = setInterval(step, PULSE_STEP_MS);
+      if (on) step();
     },
     { immediate: true },
   );

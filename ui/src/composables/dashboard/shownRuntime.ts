@@ -8,7 +8,7 @@
 // the pulse's step they share the frame the glows are drawn in anyway.
 import { onScopeDispose, shallowReactive, toRaw, watch, type Ref } from "vue";
 import type { WidgetRuntimeState } from "@/stores/widgetRuntime";
-import { PULSE_STEP_MS } from "./pulseClock";
+import { untilPulseStep } from "./pulseClock";
 import type { RuntimeLookup } from "./services";
 
 export function useShownRuntime(states: Ref<Map<string, WidgetRuntimeState>>): RuntimeLookup {
@@ -34,7 +34,7 @@ export function useShownRuntime(states: Ref<Map<string, WidgetRuntimeState>>): R
           shown.set(state.widgetId, state);
         else waiting = true;
       }
-      if (waiting) timer ??= setTimeout(showAll, PULSE_STEP_MS - (Date.now() % PULSE_STEP_MS));
+      if (waiting) timer ??= setTimeout(showAll, untilPulseStep());
     },
   );
   onScopeDispose(() => clearTimeout(timer));
