@@ -114,7 +114,8 @@ void load_workspaces_1000(benchmark::State &state) {
     commands::Call call{"load_workspaces", json::Value::object(), "main",
                         std::make_shared<commands::Answer>(reply)};
     dispatcher.invoke_handler(call);
-    if (!reply->ok())
+    // The records' reads answer from the task pool: the time is the whole call, to its answer.
+    if (!reply->wait() || !reply->ok())
       state.SkipWithError("load_workspaces failed");
     benchmark::DoNotOptimize(reply);
   }
@@ -126,6 +127,6 @@ void load_workspaces_1000(benchmark::State &state) {
 BENCHMARK(read_workspace_file)->Arg(50)->Arg(1000);
 BENCHMARK(write_workspace_file)->Arg(50)->Arg(1000);
 BENCHMARK(write_workspace_answer)->Arg(50)->Arg(1000);
-BENCHMARK(load_workspaces_1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(load_workspaces_1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
