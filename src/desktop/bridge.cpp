@@ -28,8 +28,9 @@ void Application::handle_bridge_message(DesktopWindow &window, const std::string
     return;
   }
   const std::string &name = cmd->as_string();
-  const json::Value *args_value = message->find("args");
-  json::Value args = args_value ? *args_value : json::Value::object();
+  // Moved out, not copied: a save carries a whole workspace, and this runs on the GTK thread.
+  json::Value *args_value = message->find("args");
+  json::Value args = args_value ? std::move(*args_value) : json::Value::object();
 
   if (name.starts_with("plugin:")) {
     const Service::Operation *operation = service_operation(name);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -70,6 +71,7 @@ public:
 
   // The last member with this exact key, or nullptr (also when this is not an object).
   const Value *find(std::string_view key) const;
+  Value *find(std::string_view key) { return const_cast<Value *>(std::as_const(*this).find(key)); }
 
   // What was found, for fault texts: null, boolean `true`, integer `5`, floating point `1.5`,
   // string "abc", sequence, map.
