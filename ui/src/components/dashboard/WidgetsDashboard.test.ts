@@ -7,7 +7,7 @@ import { nativeDefaults } from "@/testing/preferencesFile";
 import type { Workspace } from "@/types/records";
 
 // Each test gets the page's stores afresh, as a newly loaded page would.
-async function mountDashboard(files: Workspace[]) {
+async function mountDashboard(files: Workspace[], mixins: object[] = []) {
   vi.resetModules();
   const fake: FakeBridge = installFakeBridge();
   fake
@@ -29,7 +29,7 @@ async function mountDashboard(files: Workspace[]) {
   const notify = vi.fn();
   const wrapper = mount(WidgetsDashboard, {
     attachTo: document.body,
-    global: { provide: { [NOTIFY_KEY as symbol]: notify } },
+    global: { provide: { [NOTIFY_KEY as symbol]: notify }, mixins },
   });
   await store.loadWorkspaces();
   await flushPromises();
@@ -104,16 +104,32 @@ describe("WidgetsDashboard", () => {
     wrapper.unmount();
   });
 
-  it("draws the clicked widget selected, with its handles, and the one before no longer", async () => {
-    const { wrapper, store } = await mountDashboard([
-      testWorkspace("a", [testWidget("w1"), testWidget("w2", { position: { x: 300, y: 0 } })]),
-    ]);
+  it("draws the clicked widget selected, with its handles, and redraws only the widgets a click or a run changes", async () => {
+    // Each widget's redraws, by its id.
+    const redrawn = new Map<string, number>();
+    const counter = {
+      updated(this: { $props: { widget?: { id: string } } }) {
+        const id = this.$props.widget?.id;
+        if (id) redrawn.set(id, (redrawn.get(id) ?? 0) + 1);
+      },
+    };
+    const { wrapper, store } = await mountDashboard(
+      [
+        testWorkspace("a", [
+          testWidget("w1"),
+          testWidget("w2", { position: { x: 300, y: 0 } }),
+          testWidget("w3", { position: { x: 600, y: 0 } }),
+        ]),
+      ],
+      [counter],
+    );
     store.configMode.value = true;
     await flushPromises();
     const drawn = () =>
       wrapper
         .findAll(".widget")
         .map((w) => [w.attributes("data-widget-id"), w.classes("selected")]);
+    redrawn.clear();
     for (const id of ["w1", "w2"]) {
       await wrapper.find(`[data-widget-id="${id}"]`).trigger("mousedown", { button: 0 });
       document.dispatchEvent(new MouseEvent("mouseup", { bubbles: true }));
@@ -122,8 +138,18 @@ describe("WidgetsDashboard", () => {
     expect(drawn()).toEqual([
       ["w1", false],
       ["w2", true],
+      ["w3", false],
     ]);
     expect(wrapper.findAll(".resize-handle")).toHaveLength(8);
+    expect(redrawn.get("w3")).toBeUndefined();
+
+    // A run of one widget redraws that widget alone.
+    const { useWidgetRuntime } = await import("@/stores/widgetRuntime");
+    redrawn.clear();
+    useWidgetRuntime().setStatus("w3", "running");
+    await flushPromises();
+    expect([...redrawn.keys()]).toEqual(["w3"]);
+    expect(wrapper.find('[data-widget-id="w3"]').classes()).toContain("status-running");
     wrapper.unmount();
   });
 
