@@ -12,26 +12,33 @@ import {
 } from "./widgetGeometry";
 
 describe("widget style", () => {
-  it("draws stored geometry in canvas units and falls back for absent members", () => {
-    const bare = testWidget("b", {
-      position: { x: 10, y: 20 },
-      zIndex: 0,
-      appearance: { color: "red", backgroundColor: "blue" },
-    });
-    expect(widgetStyle(bare, null)).toEqual({
-      left: "10px",
-      top: "20px",
-      width: "120px",
-      height: "120px",
-      backgroundColor: "blue",
-      color: "red",
-      borderColor: "transparent",
-      borderWidth: "0px",
-      borderStyle: "solid",
-      borderRadius: "0px",
-      fontSize: "14px",
-      zIndex: 1,
-    });
+  it("draws stored geometry in canvas units and leaves to the sheet what the widget does not name", () => {
+    // The sheet's own values (no border, square corners, 14 px, stacked at 1), stored or absent,
+    // are not repeated in the widget's style.
+    for (const stored of [
+      { zIndex: 0, appearance: { color: "red", backgroundColor: "blue" } },
+      {
+        zIndex: 1,
+        appearance: {
+          color: "red",
+          backgroundColor: "blue",
+          borderColor: "#123",
+          borderWidth: 0,
+          borderRadius: 0,
+          fontSize: 14,
+        },
+      },
+    ]) {
+      const bare = testWidget("b", { position: { x: 10, y: 20 }, ...stored });
+      expect(widgetStyle(bare, null), JSON.stringify(stored)).toEqual({
+        left: "10px",
+        top: "20px",
+        width: "120px",
+        height: "120px",
+        backgroundColor: "blue",
+        color: "red",
+      });
+    }
     const full = testWidget("f", {
       zIndex: 140,
       appearance: {
@@ -45,10 +52,13 @@ describe("widget style", () => {
         height: 36,
       },
     });
-    expect(widgetStyle(full, "#0f0")).toMatchObject({
+    expect(widgetStyle(full, "#0f0")).toEqual({
+      left: "0px",
+      top: "0px",
       width: "100px",
       height: "36px",
       backgroundColor: "#0f0",
+      color: "var(--text-primary)",
       borderColor: "#123",
       borderWidth: "2px",
       borderRadius: "8px",

@@ -12,26 +12,37 @@ export const DEFAULT_FONT_SIZE = 14;
 export const RESIZE_DIRECTIONS = ["n", "ne", "e", "se", "s", "sw", "w", "nw"] as const;
 export type ResizeDirection = (typeof RESIZE_DIRECTIONS)[number];
 
+// What the widget's sheet draws when the widget names nothing else: left out of the widget's own
+// style, so that hundreds of widgets do not each keep a copy of the same declarations.
+const SHEET_BORDER_WIDTH = 0;
+const SHEET_BORDER_RADIUS = 0;
+const SHEET_Z_INDEX = 1;
+
 export function widgetStyle(
   widget: Widget,
   statusColour: string | null,
 ): Record<string, string | number> {
   const a = widget.appearance;
-  return {
+  const style: Record<string, string | number> = {
     left: `${widget.position.x}px`,
     top: `${widget.position.y}px`,
     width: `${a.width ?? DEFAULT_WIDGET_SIZE}px`,
     height: `${a.height ?? DEFAULT_WIDGET_SIZE}px`,
     backgroundColor: statusColour ?? a.backgroundColor,
     color: a.color,
-    borderColor: a.borderColor ?? "transparent",
-    borderWidth: `${a.borderWidth ?? 0}px`,
-    borderStyle: "solid",
-    borderRadius: `${a.borderRadius ?? 0}px`,
-    fontSize: `${a.fontSize ?? DEFAULT_FONT_SIZE}px`,
-    // Stacking follows the stored value alone: selecting or dragging never raises a widget.
-    zIndex: widget.zIndex ? widget.zIndex : 1,
   };
+  const border = a.borderWidth ?? SHEET_BORDER_WIDTH;
+  if (border !== SHEET_BORDER_WIDTH) {
+    style.borderWidth = `${border}px`;
+    style.borderColor = a.borderColor ?? "transparent";
+  }
+  const radius = a.borderRadius ?? SHEET_BORDER_RADIUS;
+  if (radius !== SHEET_BORDER_RADIUS) style.borderRadius = `${radius}px`;
+  const fontSize = a.fontSize ?? DEFAULT_FONT_SIZE;
+  if (fontSize !== DEFAULT_FONT_SIZE) style.fontSize = `${fontSize}px`;
+  // Stacking follows the stored value alone: selecting or dragging never raises a widget.
+  if (widget.zIndex && widget.zIndex !== SHEET_Z_INDEX) style.zIndex = widget.zIndex;
+  return style;
 }
 
 /** How far the widgets reach, right and down, in canvas units. */
